@@ -41,6 +41,7 @@
 #include "foundation/Guarded.h"
 #include "import/text/WorkingCopies.h"
 #include "platform/FileLock.h"
+#include "platform/WriteGate.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
@@ -545,6 +546,8 @@ void COrvantaApp::OnEndSignal()
 {
     const bool first = !m_endAsked;
     m_endAsked = true;
+    if (!m_ending)
+        m_ending = std::make_unique<platform::ProgramEnd>();
     // An exit under way goes on; a start under way takes the request at its end, its dialogs
     // (the work directory's question, the workspace's warning, a reminder) taken as their Cancel.
     if (m_exiting)
@@ -575,6 +578,8 @@ int COrvantaApp::ExitInstance()
     if (m_exiting)
         return m_exitCode;
     m_exiting = true;
+    if (!m_ending)
+        m_ending = std::make_unique<platform::ProgramEnd>();
     // Clients are refused from the first step of the exit; the server itself goes once the
     // managers, whose workers raise its events, have stopped.
     if (m_automation)
@@ -585,6 +590,12 @@ int COrvantaApp::ExitInstance()
         // A task's modal progress dialog would hold the closing: the end closes them first.
         m_processing->CloseAllTaskDetailDialogs();
         StopManagers(false, true, nullptr);
+    }
+    // What the message manager kept goes into the portfolio if it is free now, or waits beside it
+    // for the next start.
+    if (m_workDirectoryOpen) {
+        m_processing->StoreKeptMessages();
+        m_processing->WriteOutKeptMessages(m_workDirectory);
     }
     m_automation.reset();
     if (m_workDirectoryOpen)
@@ -629,6 +640,9 @@ bool COrvantaApp::StartManagers()
         processingStopped = true;
     }
     m_processing->Start(processingStopped);
+    // The messages an earlier run (or this one, before a change of work directory) could not store
+    // into this portfolio.
+    m_processing->ReadInKeptMessages(m_workDirectory);
     m_processing->StoreKeptMessages();
     if (m_import)
         m_import->ClearShutdown();
@@ -1077,6 +1091,8 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     }
     if (m_workDirectoryOpen && m_managersStoppedCompletely)
         import::RemoveWorkingCopies(m_workDirectory);
+    // Kept messages of this portfolio stay with it: beside it until it opens again.
+    m_processing->WriteOutKeptMessages(m_workDirectory);
     RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
     m_lock.Release();
     m_workDirectory = folder;
@@ -1105,6 +1121,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     const bool wereStopped = m_managersStopped;
     std::string reasons;
     bool closed = true;
+    // Kept messages go into the portfolio they came from while it is still open.
+    m_processing->StoreKeptMessages();
     if (!wereStopped) {
         if (m_frame && !m_frame->ClosePortfolioViews(true, true, quiet, &reasons)) {
             closed = false;

@@ -8,6 +8,10 @@
 
 #include <QObject>
 
+namespace platform {
+class ProgramEnd;
+}
+
 #include <atomic>
 
 #include <functional>
@@ -282,6 +286,9 @@ private:
     bool m_exiting = false;
     bool m_started = false;
     bool m_endAsked = false;
+    // From the request to end (a signal) or the exit's first step: the end waits for the
+    // portfolio's lock once in all.
+    std::unique_ptr<platform::ProgramEnd> m_ending;
     bool m_repairing = false;
     bool m_compacting = false;
     bool m_changingWorkDirectory = false;

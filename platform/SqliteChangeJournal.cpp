@@ -281,7 +281,8 @@ int onBusy(void* context, int count)
     const auto now = std::chrono::steady_clock::now();
     if (count == 0)
         watch.busySince = now;
-    const auto limit = watch.busyTimeoutMs < 0 ? WritePatience() : std::chrono::milliseconds(watch.busyTimeoutMs);
+    const auto limit =
+        watch.busyTimeoutMs < 0 ? WritePatience() : CappedByProgramEnd(std::chrono::milliseconds(watch.busyTimeoutMs));
     if (now - watch.busySince >= limit)
         return 0;
     // The wait in line for the turn came out of the same patience.

@@ -6,30 +6,12 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <cstdio>
+#include <memory>
 
 namespace platform {
 
 namespace {
-
-// Whether a statement run outside a transaction writes, or begins a transaction meant to
-// write: only reading and ending statements and the connection's settings go without a turn.
-bool takesTurn(std::string_view sql)
-{
-    std::size_t i = 0;
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
-        ++i;
-    std::string word;
-    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
-    static const char* const kWithoutTurn[] = {"SELECT",  "PRAGMA",  "COMMIT", "END",    "ROLLBACK",
-                                               "RELEASE", "EXPLAIN", "ATTACH", "DETACH", ""};
-    for (const char* plain : kWithoutTurn)
-        if (word == plain)
-            return false;
-    return true;
-}
 
 // Enough for the statements of a few record sets and the repeated updates of a table class.
 constexpr std::size_t kMaxIdleStatements = 64;
@@ -129,12 +111,24 @@ void SqliteConnection::Configure(bool walJournal)
 {
     // Reading the schema is what detects a file that is not a database.
     QueryInt64("SELECT count(*) FROM sqlite_master");
+    // The connection's own settings, made as it opens: SQLite counts a change of the journal mode as
+    // a write, but an open does not wait in line behind the program's writers for it (on a file
+    // already in WAL it changes nothing; a new file's change waits for the lock as any write does).
+    auto setting = [this](const char* sql) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            SqliteError error(rc, sqlite3_extended_errcode(m_db), message ? message : sqlite3_errmsg(m_db));
+            sqlite3_free(message);
+            throw error;
+        }
+    };
     if (walJournal && !IsReadOnly()) {
-        Exec("PRAGMA journal_mode=WAL");
+        setting("PRAGMA journal_mode=WAL");
         // With WAL, NORMAL keeps the file consistent after a crash and syncs at checkpoints.
-        Exec("PRAGMA synchronous=NORMAL");
+        setting("PRAGMA synchronous=NORMAL");
     }
-    Exec("PRAGMA cache_size=-8192");
+    setting("PRAGMA cache_size=-8192");
 }
 
 void SqliteConnection::TakeTurn()
@@ -142,7 +136,8 @@ void SqliteConnection::TakeTurn()
     if (!m_gate || m_hasTurn)
         return;
     // A connection told to wait less (or not at all) waits in line no longer either.
-    const auto patience = m_busyTimeoutMs < 0 ? WritePatience() : std::chrono::milliseconds(m_busyTimeoutMs);
+    const auto patience =
+        m_busyTimeoutMs < 0 ? WritePatience() : CappedByProgramEnd(std::chrono::milliseconds(m_busyTimeoutMs));
     const auto deadline = WriteGate::Clock::now() + patience;
     if (!m_gate->Take(deadline)) {
         char text[160];
@@ -166,13 +161,27 @@ int SqliteConnection::StepStatement(sqlite3_stmt* statement)
 {
     if (!m_gate)
         return sqlite3_step(statement);
-    const bool turn = !m_hasTurn && !InTransaction() && !sqlite3_stmt_readonly(statement);
+    // A statement takes the turn when SQLite says it writes (whatever its first word: a WITH before
+    // an INSERT, a comment, a PRAGMA that sets); one that only opens a transaction (BEGIN, a first
+    // SAVEPOINT) writes nothing itself, but the writes inside it would then go without the turn.
+    const bool outside = !m_hasTurn && !InTransaction();
+    const bool turn = outside && !sqlite3_stmt_readonly(statement);
     if (turn)
         TakeTurn();
     int rc = SQLITE_OK;
     {
         const WriteDeadline bound(turn ? std::optional(m_turnDeadline) : std::nullopt);
         rc = sqlite3_step(statement);
+    }
+    if (outside && !turn && InTransaction()) {
+        // Nothing is locked yet: the turn is waited for as the transaction's first write would.
+        try {
+            TakeTurn();
+        } catch (...) {
+            sqlite3_reset(statement);
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     if (rc != SQLITE_ROW)
         SettleTurn();
@@ -181,21 +190,24 @@ int SqliteConnection::StepStatement(sqlite3_stmt* statement)
 
 void SqliteConnection::Exec(std::string_view sql)
 {
-    std::string text(sql);
-    const bool turn = m_gate && !m_hasTurn && !InTransaction() && takesTurn(sql);
-    if (turn)
-        TakeTurn();
-    char* message = nullptr;
-    int rc = SQLITE_OK;
-    {
-        const WriteDeadline bound(turn ? std::optional(m_turnDeadline) : std::nullopt);
-        rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message);
-    }
-    SettleTurn();
-    if (rc != SQLITE_OK) {
-        SqliteError error(rc, sqlite3_extended_errcode(m_db), message ? message : sqlite3_errmsg(m_db));
-        sqlite3_free(message);
-        throw error;
+    // Statement by statement, so that each one's turn is decided by what SQLite says it does.
+    const char* next = sql.data();
+    const char* const end = sql.data() + sql.size();
+    while (next < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, next, static_cast<int>(end - next), &raw, &tail);
+        if (rc != SQLITE_OK)
+            throw SqliteError(rc, sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
+        next = tail;
+        if (!raw)
+            continue; // only white space or a comment
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+        do
+            rc = StepStatement(raw);
+        while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE)
+            throw SqliteError(rc, sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
     }
 }
 

@@ -15,14 +15,46 @@ std::atomic<long long> g_patienceMs{kDefaultWritePatience.count()};
 thread_local std::optional<std::chrono::milliseconds> t_patience;
 thread_local std::optional<WriteGate::Clock::time_point> t_deadline;
 thread_local int t_turnsHeld = 0;
+// When the end's one patience runs out, in steady-clock ticks; 0 while the program is not ending.
+std::atomic<WriteGate::Clock::rep> g_endDeadline{0};
 
 } // namespace
+
+ProgramEnd::ProgramEnd()
+{
+    auto deadline = (WriteGate::Clock::now() + WritePatience()).time_since_epoch().count();
+    if (deadline == 0)
+        deadline = 1;
+    WriteGate::Clock::rep none = 0;
+    m_began = g_endDeadline.compare_exchange_strong(none, deadline);
+}
+
+ProgramEnd::~ProgramEnd()
+{
+    if (m_began)
+        g_endDeadline.store(0);
+}
+
+bool IsProgramEnding()
+{
+    return g_endDeadline.load() != 0;
+}
+
+std::chrono::milliseconds CappedByProgramEnd(std::chrono::milliseconds patience)
+{
+    const auto end = g_endDeadline.load();
+    if (end == 0)
+        return patience;
+    const auto left = WriteGate::Clock::time_point(WriteGate::Clock::duration(end)) - WriteGate::Clock::now();
+    const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+    return std::clamp(leftMs, std::chrono::milliseconds(0), patience);
+}
 
 std::chrono::milliseconds WritePatience()
 {
     if (t_patience)
-        return *t_patience;
-    return std::chrono::milliseconds(g_patienceMs.load(std::memory_order_relaxed));
+        return CappedByProgramEnd(*t_patience);
+    return CappedByProgramEnd(std::chrono::milliseconds(g_patienceMs.load(std::memory_order_relaxed)));
 }
 
 void SetWritePatience(std::chrono::milliseconds patience)

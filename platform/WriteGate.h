@@ -21,6 +21,24 @@ std::chrono::milliseconds WritePatience();
 // Process-wide; tests shorten it.
 void SetWritePatience(std::chrono::milliseconds patience);
 
+// The end of the program waits for the lock once, not once per step: while one lives, every write
+// of every thread has at most what is left of one patience counted from its making, and none once
+// that is spent. Made as the program begins to end; a second one while the first lives changes
+// nothing.
+class ProgramEnd {
+public:
+    ProgramEnd();
+    ~ProgramEnd();
+    ProgramEnd(const ProgramEnd&) = delete;
+    ProgramEnd& operator=(const ProgramEnd&) = delete;
+
+private:
+    bool m_began = false;
+};
+bool IsProgramEnding();
+// patience, or what is left of the end's when the program is ending and that is less.
+std::chrono::milliseconds CappedByProgramEnd(std::chrono::milliseconds patience);
+
 // Shortens (or lengthens) the patience of the calling thread's writes while it lives: a report of
 // a failed write must not wait again for the lock the write failed on.
 class ScopedWritePatience {

@@ -86,6 +86,10 @@ public:
     virtual void AcknowledgePendingMessage(bool settled) { (void)settled; }
     // Stores the messages kept while an operation had the portfolio to itself.
     virtual void StoreKeptMessages() {}
+    // The kept messages of the work directory that could not be stored wait in its file of kept
+    // messages (the end, a change of work directory); the next open of it reads them in.
+    virtual void WriteOutKeptMessages(const std::string& folder) { (void)folder; }
+    virtual void ReadInKeptMessages(const std::string& folder) { (void)folder; }
     // Messages whose checked flag equals checked, read through the database object; 0 without a
     // message manager.
     virtual int CountMessages(bool checked, CUDBDatabase* database) { return (void)checked, (void)database, 0; }

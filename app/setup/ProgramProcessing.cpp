@@ -420,6 +420,16 @@ void ProgramProcessing::StoreKeptMessages()
     MessageManager().StoreKeptMessages();
 }
 
+void ProgramProcessing::WriteOutKeptMessages(const std::string& folder)
+{
+    MessageManager().WriteOutKept(folder);
+}
+
+void ProgramProcessing::ReadInKeptMessages(const std::string& folder)
+{
+    MessageManager().ReadInKept(folder);
+}
+
 int ProgramProcessing::CountMessages(bool checked, CUDBDatabase* database)
 {
     return MessageManager().CountMessages(checked, database);

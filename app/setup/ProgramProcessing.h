@@ -75,6 +75,8 @@ public:
     void StopMessageManager() override;
     bool HasLiveThreads() const override;
     void StoreKeptMessages() override;
+    void WriteOutKeptMessages(const std::string& folder) override;
+    void ReadInKeptMessages(const std::string& folder) override;
     void DetachWindows() override { UninstallPanes(); }
     bool BeginStreamingCluster(int periodWord, int dataSource) override;
     void EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending) override;

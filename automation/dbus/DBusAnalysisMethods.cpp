@@ -176,70 +176,74 @@ const std::pair<const char*, HRESULT (CAutoVQSignalAnalysisTrade::*)(long&) cons
 
 void DBusObjectTree::BuildAnalysisObjects()
 {
-    const Methods<Analysis> method(*this, {AutoClassId::kSignalAnalysis});
+    const Methods<Analysis> method(*this, {AutoClassId::kSignalAnalysis}, MethodKind::kEdits);
     for (const auto& [name, getter] : kPlain)
-        method(name, "", "d", {"value"}, [get = getter](const Call&, Analysis& object) {
+        method(name, MethodKind::kReads, "", "d", {"value"}, [get = getter](const Call&, Analysis& object) {
             double value = 0.0;
             const HRESULT result = (object.*get)(value);
             return Outcome{result, {value}};
         });
     for (const auto& [name, getter] : kByPercent)
-        method(name, "b", "d", {"percent", "value"}, [get = getter](const Call& call, Analysis& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(call.Arg(0).toBool(), value);
-            return Outcome{result, {value}};
-        });
+        method(name, MethodKind::kReads, "b", "d", {"percent", "value"},
+               [get = getter](const Call& call, Analysis& object) {
+                   double value = 0.0;
+                   const HRESULT result = (object.*get)(call.Arg(0).toBool(), value);
+                   return Outcome{result, {value}};
+               });
     for (const auto& [name, getter] : kByGroup)
-        method(name, "i", "d", {"group", "value"}, [get = getter](const Call& call, Analysis& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(call.Arg(0).toInt(), value);
-            return Outcome{result, {value}};
-        });
+        method(name, MethodKind::kReads, "i", "d", {"group", "value"},
+               [get = getter](const Call& call, Analysis& object) {
+                   double value = 0.0;
+                   const HRESULT result = (object.*get)(call.Arg(0).toInt(), value);
+                   return Outcome{result, {value}};
+               });
     for (const auto& [name, getter] : kByGroupPercent)
-        method(name, "ib", "d", {"group", "flag", "value"}, [get = getter](const Call& call, Analysis& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(call.Arg(0).toInt(), call.Arg(1).toBool(), value);
-            return Outcome{result, {value}};
-        });
+        method(name, MethodKind::kReads, "ib", "d", {"group", "flag", "value"},
+               [get = getter](const Call& call, Analysis& object) {
+                   double value = 0.0;
+                   const HRESULT result = (object.*get)(call.Arg(0).toInt(), call.Arg(1).toBool(), value);
+                   return Outcome{result, {value}};
+               });
     for (const auto& [name, getter] : kByGroupTwoFlags)
-        method(name, "ibb", "d", {"selector", "percent", "ratio", "value"},
+        method(name, MethodKind::kReads, "ibb", "d", {"selector", "percent", "ratio", "value"},
                [get = getter](const Call& call, Analysis& object) {
                    double value = 0.0;
                    const HRESULT result =
                        (object.*get)(call.Arg(0).toInt(), call.Arg(1).toBool(), call.Arg(2).toBool(), value);
                    return Outcome{result, {value}};
                });
-    method("GetSharpeRatio", "bb", "d", {"percent", "annualized", "value"}, [](const Call& call, Analysis& object) {
-        double value = 0.0;
-        const HRESULT result = object.get_SharpeRatio(call.Arg(0).toBool(), call.Arg(1).toBool(), value);
-        return Outcome{result, {value}};
-    });
+    method("GetSharpeRatio", MethodKind::kReads, "bb", "d", {"percent", "annualized", "value"},
+           [](const Call& call, Analysis& object) {
+               double value = 0.0;
+               const HRESULT result = object.get_SharpeRatio(call.Arg(0).toBool(), call.Arg(1).toBool(), value);
+               return Outcome{result, {value}};
+           });
     method.Get("GetInsufficientFunds", "value", &Analysis::get_InsufficientFunds);
     method.GetSet("UseFieldDataTradingSettings", "use", &Analysis::get_UseFieldDataTradingSettings,
                   &Analysis::put_UseFieldDataTradingSettings);
     method.Get("GetBarCount", "count", &Analysis::get_BarCount);
-    method("GetTradeCount", "i", "i", {"group", "count"}, [](const Call& call, Analysis& object) {
+    method("GetTradeCount", MethodKind::kReads, "i", "i", {"group", "count"}, [](const Call& call, Analysis& object) {
         long value = 0;
         const HRESULT result = object.get_TradeCount(call.Arg(0).toInt(), value);
         return Outcome{result, {DBusValue<long>::To(value)}};
     });
     method.GetSet("StartDate", "date", &Analysis::get_StartDate, &Analysis::put_StartDate);
     method.GetSet("EndDate", "date", &Analysis::get_EndDate, &Analysis::put_EndDate);
-    method("SetRange", "i", "", {"range"}, [](const Call& call, Analysis& object) {
+    method("SetRange", MethodKind::kEdits, "i", "", {"range"}, [](const Call& call, Analysis& object) {
         return Outcome{object.SetRange(call.Arg(0).toInt()), {}};
     });
-    method.Action("UseCurrentStyleForSignal", &Analysis::UseCurrentStyleForSignal);
-    method.Action("UseDefaultStyleForSignal", &Analysis::UseDefaultStyleForSignal);
+    method.Action("UseCurrentStyleForSignal", MethodKind::kEdits, &Analysis::UseCurrentStyleForSignal);
+    method.Action("UseDefaultStyleForSignal", MethodKind::kEdits, &Analysis::UseDefaultStyleForSignal);
     method.GetsRow("GetTradingStyle", "style", &Analysis::get_TradingStyle);
     method.SetsObject("SetTradingStyle", "style", &Analysis::put_TradingStyle);
     // A field id written by a client must name a stored field.
-    method("SetFieldID", "i", "", {"field"}, [this](const Call& call, Analysis& object) {
+    method("SetFieldID", MethodKind::kEdits, "i", "", {"field"}, [this](const Call& call, Analysis& object) {
         const long id = call.Arg(0).toInt();
         if (id != 0 && !StoredFieldExists(m_application.Host(), id))
             return Outcome{RefuseArgument("field", std::to_string(id) + " names no stored field (0 for none)"), {}};
         return Outcome{object.put_FieldID(id), {}};
     });
-    method("GetEquityCurve", "", "adad", {"dates", "equities"}, [](const Call&, Analysis& object) {
+    method("GetEquityCurve", MethodKind::kReads, "", "adad", {"dates", "equities"}, [](const Call&, Analysis& object) {
         std::vector<double> dates;
         std::vector<double> equities;
         const HRESULT result = object.GetEquityCurve(dates, equities);
@@ -257,15 +261,19 @@ void DBusObjectTree::BuildAnalysisObjects()
         for (const auto& [name, getter] : counts)
             methods.Get(name, "value", getter);
     };
-    views(Methods<CAutoVQSignalAnalysisBar>(*this, {AutoClassId::kSignalAnalysisBar}), kBarValues, kBarCounts);
-    views(Methods<CAutoVQSignalAnalysisTrade>(*this, {AutoClassId::kSignalAnalysisTrade}), kTradeValues, kTradeCounts);
+    views(Methods<CAutoVQSignalAnalysisBar>(*this, {AutoClassId::kSignalAnalysisBar}, MethodKind::kEdits), kBarValues,
+          kBarCounts);
+    views(Methods<CAutoVQSignalAnalysisTrade>(*this, {AutoClassId::kSignalAnalysisTrade}, MethodKind::kEdits),
+          kTradeValues, kTradeCounts);
 
     // Genetic settings of committee, entry/exit-system and prediction fields.
-    Methods<CAutoVQOptimizableField>(*this, {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
-                                             AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField})
+    Methods<CAutoVQOptimizableField>(*this,
+                                     {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
+                                      AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField},
+                                     MethodKind::kEdits)
         .Hands("GetGeneticSettings", "settings", &CAutoVQOptimizableField::get_GeneticSettings);
     using Settings = CAutoVQGeneticSettings;
-    const Methods<Settings> settings(*this, {AutoClassId::kGeneticSettings});
+    const Methods<Settings> settings(*this, {AutoClassId::kGeneticSettings}, MethodKind::kEdits);
     settings.GetSet("AlgorithmType", "value", &Settings::get_AlgorithmType, &Settings::put_AlgorithmType);
     settings.GetSet("MaximumGenerations", "value", &Settings::get_MaximumGenerations,
                     &Settings::put_MaximumGenerations);
@@ -280,9 +288,10 @@ void DBusObjectTree::BuildAnalysisObjects()
 
     for (const AutoClassId handled : {AutoClassId::kSignalAnalysis, AutoClassId::kSignalAnalysisBar,
                                       AutoClassId::kSignalAnalysisTrade, AutoClassId::kGeneticSettings})
-        Add(handled, {"Release", "", "", {}, [this](const Call& call) {
-                          return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
-                      }});
+        Add(handled, MethodKind::kHands,
+            {"Release", "", "", {}, [this](const Call& call) {
+                 return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
+             }});
 }
 
 } // namespace automation::dbus

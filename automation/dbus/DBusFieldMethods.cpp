@@ -126,7 +126,7 @@ void DBusObjectTree::BuildFieldObjects()
     AutomationHost& host = m_application.Host();
     // The methods every field class shares.
     using Field = CAutoVQField;
-    const Methods<Field> field(*this, {std::begin(kFieldClasses), std::end(kFieldClasses)});
+    const Methods<Field> field(*this, {std::begin(kFieldClasses), std::end(kFieldClasses)}, MethodKind::kEdits);
     field.Get("GetFieldID", "id", &Field::get_FieldID);
     field.Hands("GetDefinitionField", "field", &Field::get_DefinitionField);
     field.GetSet("DeleteUnusedInputsOnSave", "value", &Field::get_DeleteUnusedInputsOnSave,
@@ -148,13 +148,13 @@ void DBusObjectTree::BuildFieldObjects()
     field.Get("GetKind", "value", &Field::get_Kind);
     field.GetSet("SaveAsNew", "value", &Field::get_SaveAsNew, &Field::put_SaveAsNew);
     field.HandsAll("GetUnderlyingFields", "fields", &Field::get_UnderlyingFields);
-    field.Action("Delete", &Field::Delete);
-    field.Action("Save", &Field::Save);
-    field.Action("SaveUnique", &Field::SaveUnique);
-    field.Action("ResetName", &Field::ResetName);
-    field.Action("Unload", &Field::Unload);
+    field.Action("Delete", MethodKind::kWrites, &Field::Delete);
+    field.Action("Save", MethodKind::kWrites, &Field::Save);
+    field.Action("SaveUnique", MethodKind::kWrites, &Field::SaveUnique);
+    field.Action("ResetName", MethodKind::kEdits, &Field::ResetName);
+    field.Action("Unload", MethodKind::kEdits, &Field::Unload);
     field.Hands("FindEqualField", "field", &Field::FindEqualField);
-    field("IsEqualTo", "o", "b", {"field", "equal"}, [this](const Call& call, Field& object) {
+    field("IsEqualTo", MethodKind::kReads, "o", "b", {"field", "equal"}, [this](const Call& call, Field& object) {
         AutoObjectPtr other;
         const HRESULT resolved = Resolve(call, 0, other);
         if (Failed(resolved))
@@ -163,11 +163,12 @@ void DBusObjectTree::BuildFieldObjects()
         const HRESULT result = object.IsEqualTo(other.get(), equal);
         return Outcome{result, {equal}};
     });
-    field("ExportQuantisetFile", "ss", "", {"fileName", "quantisetName"}, [](const Call& call, Field& object) {
-        return Outcome{object.ExportQuantisetFile(DBusValue<std::string>::From(call.Arg(0)),
-                                                  DBusValue<std::string>::From(call.Arg(1))),
-                       {}};
-    });
+    field("ExportQuantisetFile", MethodKind::kReads, "ss", "", {"fileName", "quantisetName"},
+          [](const Call& call, Field& object) {
+              return Outcome{object.ExportQuantisetFile(DBusValue<std::string>::From(call.Arg(0)),
+                                                        DBusValue<std::string>::From(call.Arg(1))),
+                             {}};
+          });
 
     // The function-defined kinds (entry/exit systems carry the same three methods).
     auto withFunctions = [](const Call& call, auto&& run) -> Outcome {
@@ -178,39 +179,42 @@ void DBusObjectTree::BuildFieldObjects()
         return Outcome{E_OBJECT_REQUIRED, {}};
     };
     for (const AutoClassId classId : kFunctionFieldClasses) {
-        Add(classId, {"GetFunction", "", "o", {"function"}, [withFunctions](const Call& call) {
-                          return withFunctions(call, [](auto& object) {
-                              std::shared_ptr<CAutoVQFunction> function;
-                              const HRESULT result = object.get_Function(function);
-                              return Outcome{result, {PathValue(ObjectPath(function.get()))}};
-                          });
-                      }});
-        Add(classId, {"SetFunction", "o", "", {"function"}, [this, withFunctions](const Call& call) {
-                          AutoObjectPtr function;
-                          const HRESULT resolved = Resolve(call, 0, function);
-                          if (Failed(resolved))
-                              return Outcome{resolved, {}};
-                          return withFunctions(call, [&function](auto& object) {
-                              return Outcome{object.put_Function(function.get()), {}};
-                          });
-                      }});
-        Add(classId, {"GetInputs", "", "ao", {"inputs"}, [this, withFunctions](const Call& call) {
-                          return withFunctions(call, [this, &call](auto& object) {
-                              std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
-                              const HRESULT result = object.get_Inputs(inputs);
-                              return Outcome{result, {HandAll(call, inputs.get())}};
-                          });
-                      }});
+        Add(classId, MethodKind::kReads, {"GetFunction", "", "o", {"function"}, [withFunctions](const Call& call) {
+                                              return withFunctions(call, [](auto& object) {
+                                                  std::shared_ptr<CAutoVQFunction> function;
+                                                  const HRESULT result = object.get_Function(function);
+                                                  return Outcome{result, {PathValue(ObjectPath(function.get()))}};
+                                              });
+                                          }});
+        Add(classId, MethodKind::kEdits,
+            {"SetFunction", "o", "", {"function"}, [this, withFunctions](const Call& call) {
+                 AutoObjectPtr function;
+                 const HRESULT resolved = Resolve(call, 0, function);
+                 if (Failed(resolved))
+                     return Outcome{resolved, {}};
+                 return withFunctions(call, [&function](auto& object) {
+                     return Outcome{object.put_Function(function.get()), {}};
+                 });
+             }});
+        Add(classId, MethodKind::kHands, {"GetInputs", "", "ao", {"inputs"}, [this, withFunctions](const Call& call) {
+                                              return withFunctions(call, [this, &call](auto& object) {
+                                                  std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
+                                                  const HRESULT result = object.get_Inputs(inputs);
+                                                  return Outcome{result, {HandAll(call, inputs.get())}};
+                                              });
+                                          }});
     }
-    const Methods<CAutoVQCommitteeField> committee(*this, {AutoClassId::kCommitteeField});
+    const Methods<CAutoVQCommitteeField> committee(*this, {AutoClassId::kCommitteeField}, MethodKind::kEdits);
     committee.HandsAll("GetInputs", "members", &CAutoVQCommitteeField::get_Inputs);
-    committee.Takes("AddInput", {"field", "member"}, &CAutoVQCommitteeField::AddInput);
+    committee.Takes("AddInput", MethodKind::kEdits, {"field", "member"}, &CAutoVQCommitteeField::AddInput);
 
     // The optimisation settings of committees, entry/exit systems and predictions.
     using Optimizable = CAutoVQOptimizableField;
     {
-        const Methods<Optimizable> method(*this, {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
-                                                  AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField});
+        const Methods<Optimizable> method(*this,
+                                          {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
+                                           AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField},
+                                          MethodKind::kEdits);
         method.GetSet("CrossValidationPercent", "percent", &Optimizable::get_CrossValidationPercent,
                       &Optimizable::put_CrossValidationPercent);
         method.GetSet("TestingPercent", "percent", &Optimizable::get_TestingPercent, &Optimizable::put_TestingPercent);
@@ -219,17 +223,20 @@ void DBusObjectTree::BuildFieldObjects()
         method.GetSet("OptimizationEndDate", "date", &Optimizable::get_OptimizationEndDate,
                       &Optimizable::put_OptimizationEndDate);
         method.GetSet("TestSetOrder", "order", &Optimizable::get_TestSetOrder, &Optimizable::put_TestSetOrder);
-        method("SetOptimizationEndFromStart", "ii", "", {"count", "unit"}, [](const Call& call, Optimizable& object) {
-            return Outcome{object.SetOptimizationEndFromStart(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
-        });
-        method("SetOptimizationStartFromEnd", "ii", "", {"count", "unit"}, [](const Call& call, Optimizable& object) {
-            return Outcome{object.SetOptimizationStartFromEnd(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
-        });
-        method.Action("SetOptimizationEndToLastDate", &Optimizable::SetOptimizationEndToLastDate);
-        method.Action("SetOptimizationStartToFirstDate", &Optimizable::SetOptimizationStartToFirstDate);
+        method("SetOptimizationEndFromStart", MethodKind::kEdits, "ii", "", {"count", "unit"},
+               [](const Call& call, Optimizable& object) {
+                   return Outcome{object.SetOptimizationEndFromStart(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
+               });
+        method("SetOptimizationStartFromEnd", MethodKind::kEdits, "ii", "", {"count", "unit"},
+               [](const Call& call, Optimizable& object) {
+                   return Outcome{object.SetOptimizationStartFromEnd(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
+               });
+        method.Action("SetOptimizationEndToLastDate", MethodKind::kEdits, &Optimizable::SetOptimizationEndToLastDate);
+        method.Action("SetOptimizationStartToFirstDate", MethodKind::kEdits,
+                      &Optimizable::SetOptimizationStartToFirstDate);
         method.GetSet("GeneticOptimization", "on", &Optimizable::get_GeneticOptimization,
                       &Optimizable::put_GeneticOptimization);
-        method.Action("Optimize", &Optimizable::Optimize);
+        method.Action("Optimize", MethodKind::kWrites, &Optimizable::Optimize);
         method.GetsRow("GetTradingStyle", "style", &Optimizable::get_TradingStyle);
         method.SetsObject("SetTradingStyle", "style", &Optimizable::put_TradingStyle);
         method.GetSet("UseOriginalDataTradingSettings", "on", &Optimizable::get_UseOriginalDataTradingSettings,
@@ -239,7 +246,7 @@ void DBusObjectTree::BuildFieldObjects()
     // The input views.
     for (const AutoClassId classId : {AutoClassId::kCalculationFieldInput, AutoClassId::kCommitteeFieldInput}) {
         using Input = CAutoVQCalculationFieldInput;
-        const Methods<Input> input(*this, {classId});
+        const Methods<Input> input(*this, {classId}, MethodKind::kEdits);
         input.Hands("GetField", "field", &Input::get_Field);
         input.SetsObject("SetField", "field", &Input::put_Field);
         input.Get("GetName", "name", &Input::get_Name);
@@ -248,14 +255,14 @@ void DBusObjectTree::BuildFieldObjects()
             input.Set("SetName", "name", &Input::put_Name);
         } else {
             input.GetSet("Votes", "votes", &Input::get_Votes, &Input::put_Votes);
-            input.Action("Delete", &Input::Delete);
+            input.Action("Delete", MethodKind::kEdits, &Input::Delete);
         }
     }
 
     // The optimal signal's look-ahead settings.
     {
         using Signal = CAutoVQOptimalSignalField;
-        const Methods<Signal> method(*this, {AutoClassId::kOptimalSignalField});
+        const Methods<Signal> method(*this, {AutoClassId::kOptimalSignalField}, MethodKind::kEdits);
         method.GetSet("LookAheadBars", "bars", &Signal::get_LookAheadBars, &Signal::put_LookAheadBars);
         method.GetSet("MaximumDrawdown", "value", &Signal::get_MaximumDrawdown, &Signal::put_MaximumDrawdown);
         method.GetSet("MinimumProfit", "value", &Signal::get_MinimumProfit, &Signal::put_MinimumProfit);
@@ -271,7 +278,7 @@ void DBusObjectTree::BuildFieldObjects()
     // The signal analysis field and its statistic outputs.
     {
         using Analysis = CAutoVQSignalAnalysisField;
-        const Methods<Analysis> method(*this, {AutoClassId::kSignalAnalysisField});
+        const Methods<Analysis> method(*this, {AutoClassId::kSignalAnalysisField}, MethodKind::kEdits);
         method.GetSet("StartDate", "date", &Analysis::get_StartDate, &Analysis::put_StartDate);
         method.GetSet("EndDate", "date", &Analysis::get_EndDate, &Analysis::put_EndDate);
         method.GetSet("StartOffset", "offset", &Analysis::get_StartOffset, &Analysis::put_StartOffset);
@@ -281,8 +288,8 @@ void DBusObjectTree::BuildFieldObjects()
         method.SetsObject("SetSignal", "object", &Analysis::put_Signal);
         method.SetsObject("SetTradingStyle", "object", &Analysis::put_TradingStyle);
         method.HandsAll("GetOutputs", "outputs", &Analysis::get_Outputs);
-        method.Takes("AddOutput", {"statistic", "output"}, &Analysis::AddOutput);
-        method("AddStatisticOutput", "iiib", "o",
+        method.Takes("AddOutput", MethodKind::kEdits, {"statistic", "output"}, &Analysis::AddOutput);
+        method("AddStatisticOutput", MethodKind::kEdits, "iiib", "o",
                {"statistic", "tradeGroup", "modifier", "withCurrentPosition", "output"},
                [this](const Call& call, Analysis& object) {
                    std::shared_ptr<CAutoVQSignalAnalysisFieldOutput> output;
@@ -292,7 +299,7 @@ void DBusObjectTree::BuildFieldObjects()
                });
         method.GetSet("UseOriginalDataTradingSettings", "on", &Analysis::get_UseOriginalDataTradingSettings,
                       &Analysis::put_UseOriginalDataTradingSettings);
-        Add(AutoClassId::kSignalAnalysisFieldOutput,
+        Add(AutoClassId::kSignalAnalysisFieldOutput, MethodKind::kReads,
             {"GetName", "", "s", {"name"}, [](const Call& call) {
                  auto object = As<CAutoVQSignalAnalysisFieldOutput>(call.object);
                  std::string name;
@@ -306,9 +313,10 @@ void DBusObjectTree::BuildFieldObjects()
     for (const AutoClassEntry& entry : ObjectMap())
         if (IsFieldClass(entry.id) || entry.id == AutoClassId::kCalculationFieldInput ||
             entry.id == AutoClassId::kCommitteeFieldInput || entry.id == AutoClassId::kSignalAnalysisFieldOutput)
-            Add(entry.id, {"Release", "", "", {}, [this](const Call& call) {
-                               return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
-                           }});
+            Add(entry.id, MethodKind::kHands,
+                {"Release", "", "", {}, [this](const Call& call) {
+                     return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
+                 }});
 
     // Series and groups hand out field objects.
     struct Owner {
@@ -320,25 +328,27 @@ void DBusObjectTree::BuildFieldObjects()
         auto ids = [series](const Call& call) {
             return std::pair<long, long>(series ? call.id : 0, series ? 0 : call.id);
         };
-        Add(owner.classId, {"GetFields", "", "ao", {"fields"}, [this, &host, ids](const Call& call) {
-                                std::shared_ptr<CAutoVQFieldCollection> fields;
-                                const auto [dataId, groupId] = ids(call);
-                                const HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
-                                return Outcome{result, {HandAll(call, fields.get())}};
-                            }});
-        Add(owner.classId, {"GetFieldNames", "", "as", {"names"}, [&host, ids](const Call& call) {
-                                std::shared_ptr<CAutoVQFieldCollection> fields;
-                                const auto [dataId, groupId] = ids(call);
-                                HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
-                                std::vector<std::string> names;
-                                if (Succeeded(result))
-                                    result = fields->get_Names(names);
-                                QStringList list;
-                                for (const std::string& name : names)
-                                    list.append(QString::fromStdString(name));
-                                return Outcome{result, {list}};
-                            }});
-        Add(owner.classId,
+        Add(owner.classId, MethodKind::kHands,
+            {"GetFields", "", "ao", {"fields"}, [this, &host, ids](const Call& call) {
+                 std::shared_ptr<CAutoVQFieldCollection> fields;
+                 const auto [dataId, groupId] = ids(call);
+                 const HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
+                 return Outcome{result, {HandAll(call, fields.get())}};
+             }});
+        Add(owner.classId, MethodKind::kReads, {"GetFieldNames", "", "as", {"names"}, [&host, ids](const Call& call) {
+                                                    std::shared_ptr<CAutoVQFieldCollection> fields;
+                                                    const auto [dataId, groupId] = ids(call);
+                                                    HRESULT result =
+                                                        GetOwnerFields(host, dataId, groupId, false, fields);
+                                                    std::vector<std::string> names;
+                                                    if (Succeeded(result))
+                                                        result = fields->get_Names(names);
+                                                    QStringList list;
+                                                    for (const std::string& name : names)
+                                                        list.append(QString::fromStdString(name));
+                                                    return Outcome{result, {list}};
+                                                }});
+        Add(owner.classId, MethodKind::kHands,
             {"FindField", "s", "o", {"name", "field"}, [this, &host, ids](const Call& call) {
                  const std::string name = DBusValue<std::string>::From(call.Arg(0));
                  if (!FitsColumn(name, kMaxSoughtNameLength))
@@ -368,38 +378,40 @@ void DBusObjectTree::BuildFieldObjects()
             if (!series && kind == CAutoVQField::kKindRawData)
                 continue;
             const long code = kind;
-            Add(owner.classId, {name, "", "o", {"field"}, [this, &host, ids, code](const Call& call) {
-                                    std::shared_ptr<CAutoVQField> created;
-                                    const auto [dataId, groupId] = ids(call);
-                                    const HRESULT result = NewOwnerField(host, dataId, groupId, code, created);
-                                    return Outcome{result, {PathValue(Hand(call, created))}};
-                                }});
+            Add(owner.classId, MethodKind::kHands,
+                {name, "", "o", {"field"}, [this, &host, ids, code](const Call& call) {
+                     std::shared_ptr<CAutoVQField> created;
+                     const auto [dataId, groupId] = ids(call);
+                     const HRESULT result = NewOwnerField(host, dataId, groupId, code, created);
+                     return Outcome{result, {PathValue(Hand(call, created))}};
+                 }});
         }
-        Add(owner.classId, {"NewField", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
-                                std::shared_ptr<CAutoVQField> created;
-                                const auto [dataId, groupId] = ids(call);
-                                const HRESULT result =
-                                    NewOwnerFieldByKind(host, dataId, groupId, call.Arg(0).toInt(), created);
-                                return Outcome{result, {PathValue(Hand(call, created))}};
-                            }});
-        Add(owner.classId, {"NewFieldOfKind", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
-                                std::shared_ptr<CAutoVQField> created;
-                                const auto [dataId, groupId] = ids(call);
-                                const HRESULT result =
-                                    NewOwnerFieldOfKind(host, dataId, groupId, call.Arg(0).toInt(), created);
-                                return Outcome{result, {PathValue(Hand(call, created))}};
-                            }});
+        Add(owner.classId, MethodKind::kHands,
+            {"NewField", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
+                 std::shared_ptr<CAutoVQField> created;
+                 const auto [dataId, groupId] = ids(call);
+                 const HRESULT result = NewOwnerFieldByKind(host, dataId, groupId, call.Arg(0).toInt(), created);
+                 return Outcome{result, {PathValue(Hand(call, created))}};
+             }});
+        Add(owner.classId, MethodKind::kHands,
+            {"NewFieldOfKind", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
+                 std::shared_ptr<CAutoVQField> created;
+                 const auto [dataId, groupId] = ids(call);
+                 const HRESULT result = NewOwnerFieldOfKind(host, dataId, groupId, call.Arg(0).toInt(), created);
+                 return Outcome{result, {PathValue(Hand(call, created))}};
+             }});
     }
-    Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [this, &host](const Call& call) {
-                                       std::shared_ptr<CAutoVQFieldCollection> fields;
-                                       const HRESULT result = GetOwnerFields(host, call.id, 0, true, fields);
-                                       return Outcome{result, {HandAll(call, fields.get())}};
-                                   }});
+    Add(AutoClassId::kDataSeries, MethodKind::kHands,
+        {"GetRawFields", "", "ao", {"fields"}, [this, &host](const Call& call) {
+             std::shared_ptr<CAutoVQFieldCollection> fields;
+             const HRESULT result = GetOwnerFields(host, call.id, 0, true, fields);
+             return Outcome{result, {HandAll(call, fields.get())}};
+         }});
     const std::pair<const char*, long> signalSlots[] = {
         {"PrimarySignal", 10}, {"SecondarySignal", 11}, {"ServiceSignal", 12}};
     for (const auto& [name, slot] : signalSlots) {
         const long which = slot;
-        Add(AutoClassId::kDataSeries,
+        Add(AutoClassId::kDataSeries, MethodKind::kHands,
             {QStringLiteral("Get") + name, "", "o", {"field"}, [this, &host, which](const Call& call) {
                  std::shared_ptr<CAutoVQField> signal;
                  const HRESULT result = GetSeriesSignalField(host, call.id, which, signal);
@@ -407,7 +419,7 @@ void DBusObjectTree::BuildFieldObjects()
              }});
         if (which == 12)
             continue;
-        Add(AutoClassId::kDataSeries,
+        Add(AutoClassId::kDataSeries, MethodKind::kWrites,
             {QStringLiteral("Set") + name, "o", "", {"field"}, [this, &host, which](const Call& call) {
                  AutoObjectPtr signal;
                  const HRESULT resolved = Resolve(call, 0, signal);

@@ -6,7 +6,6 @@
 #include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
-#include "foundation/WriteRefusal.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/RowExists.h"
 #include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
@@ -17,6 +16,7 @@
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "foundation/GlobalLockState.h"
+#include "foundation/WriteRefusal.h"
 #include "platform/WriteScopeMark.h"
 
 #include <QDBusConnection>
@@ -57,22 +57,36 @@ int FirstNonFiniteArgument(const QDBusMessage& message)
     return -1;
 }
 
-// The methods that change an object's unsaved state.
-bool ChangesTheObject(const QString& method)
+// Whether a method of the kind is told busy while the thread that serves the bus waits: a write
+// would change what the user is being asked about, or wait for the lock this thread holds. With
+// a write scope open on the thread (the build without the loop check) a control is refused too:
+// a stop of the processing waits for workers that may wait for that scope's lock.
+bool RefusedWhileTheThreadWaits(DBusObjectTree::MethodKind kind)
 {
-    return method.startsWith(QLatin1String("Set")) || method.startsWith(QLatin1String("Add")) ||
-           method == QLatin1String("ResetName");
+    switch (kind) {
+    case DBusObjectTree::MethodKind::kWrites:
+        return true;
+    case DBusObjectTree::MethodKind::kControls:
+        return !platform::OpenWriteScopes().empty();
+    case DBusObjectTree::MethodKind::kReads:
+    case DBusObjectTree::MethodKind::kHands:
+    case DBusObjectTree::MethodKind::kEdits:
+        return false;
+    }
+    return true;
 }
 
-// Whether a method may change the portfolio: everything but what only reads or binds (an unknown
-// kind counts as a write, to be refused rather than left waiting).
-bool MayWrite(const QString& method)
+bool Declared(DBusObjectTree::MethodKind kind)
 {
-    for (const char* read : {"Get", "Find", "Is"})
-        if (method.startsWith(QLatin1String(read)))
-            return false;
-    return method != QLatin1String("Connect") && method != QLatin1String("Disconnect") &&
-           method != QLatin1String("Release");
+    switch (kind) {
+    case DBusObjectTree::MethodKind::kReads:
+    case DBusObjectTree::MethodKind::kHands:
+    case DBusObjectTree::MethodKind::kEdits:
+    case DBusObjectTree::MethodKind::kControls:
+    case DBusObjectTree::MethodKind::kWrites:
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -94,16 +108,31 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildAnalysisObjects();
     BuildPredictionObjects();
     BuildSolutionObjects();
-    m_interfaceFaults = CheckInterfaces();
+    m_interfaceFaults = m_registrationFaults + CheckInterfaces();
     for (const QString& fault : std::as_const(m_interfaceFaults))
         qCritical("D-Bus interface: %s", qUtf8Printable(fault));
 }
 
 DBusObjectTree::~DBusObjectTree() = default;
 
-void DBusObjectTree::Add(AutoClassId classId, Method method)
+void DBusObjectTree::Add(AutoClassId classId, MethodKind kind, Method method)
 {
+    if (!Declared(kind)) {
+        m_registrationFaults.append(QStringLiteral("%1.%2 is registered without a declared kind")
+                                        .arg(QString::fromStdString(InterfaceName(classId)), method.name));
+        return;
+    }
+    method.kind = kind;
     m_methods[static_cast<int>(classId)].append(std::move(method));
+}
+
+QVector<DBusObjectTree::RegisteredMethod> DBusObjectTree::Registered() const
+{
+    QVector<RegisteredMethod> registered;
+    for (auto it = m_methods.cbegin(); it != m_methods.cend(); ++it)
+        for (const Method& method : it.value())
+            registered.append({static_cast<AutoClassId>(it.key()), method.name, method.in, method.kind});
+    return registered;
 }
 
 void DBusObjectTree::BuildApplication()
@@ -111,44 +140,44 @@ void DBusObjectTree::BuildApplication()
     CAutoVQApplication& app = m_application;
     const auto A = AutoClassId::kApplication;
     using App = CAutoVQApplication;
-    const Methods<App> onApp(*this, {A},
+    const Methods<App> onApp(*this, {A}, MethodKind::kWrites,
                              [&app](const Call& call, const ObjectRun<App>& run) { return run(call, app); });
 
-    Add(A, {"Connect", "", "", {}, [this](const Call& call) {
-                m_server.Connect(call.message.service());
-                return Outcome{};
-            }});
-    Add(A, {"Disconnect", "", "", {}, [this](const Call& call) {
-                m_server.Disconnect(call.message.service());
-                return Outcome{};
-            }});
+    Add(A, MethodKind::kHands, {"Connect", "", "", {}, [this](const Call& call) {
+                                    m_server.Connect(call.message.service());
+                                    return Outcome{};
+                                }});
+    Add(A, MethodKind::kHands, {"Disconnect", "", "", {}, [this](const Call& call) {
+                                    m_server.Disconnect(call.message.service());
+                                    return Outcome{};
+                                }});
     onApp.Get("GetCompactRecommended", "value", &App::get_CompactRecommended);
     onApp.GetsRow("GetConstants", "constants", &App::get_Constants);
     onApp.GetsRow("GetDefaultExchange", "exchange", &App::get_DefaultExchange);
-    Add(A, {"SetDefaultExchange", "o", "", {"exchange"}, [&app](const Call& call) {
-                AutoClassId classId{};
-                long id = 0;
-                const QString path = qvariant_cast<QDBusObjectPath>(call.Arg(0)).path();
-                if (!ParseObjectPath(path, classId, id) || classId != AutoClassId::kExchange)
-                    return Outcome{app.put_DefaultExchange(nullptr), {}};
-                CAutoVQExchange exchange(app.Host());
-                exchange.SetID(id);
-                return Outcome{app.put_DefaultExchange(&exchange), {}};
-            }});
+    Add(A, MethodKind::kWrites, {"SetDefaultExchange", "o", "", {"exchange"}, [&app](const Call& call) {
+                                     AutoClassId classId{};
+                                     long id = 0;
+                                     const QString path = qvariant_cast<QDBusObjectPath>(call.Arg(0)).path();
+                                     if (!ParseObjectPath(path, classId, id) || classId != AutoClassId::kExchange)
+                                         return Outcome{app.put_DefaultExchange(nullptr), {}};
+                                     CAutoVQExchange exchange(app.Host());
+                                     exchange.SetID(id);
+                                     return Outcome{app.put_DefaultExchange(&exchange), {}};
+                                 }});
     onApp.GetsRow("GetRootGroup", "group", &App::get_RootGroup);
     onApp.Get("GetProcessingStopped", "value", &App::get_ProcessingStopped);
     onApp.Get("GetCanClosePortfolio", "value", &App::get_CanClosePortfolio);
     onApp.Get("GetStreaming", "value", &App::get_Streaming);
     onApp.Get("GetTaskTableCount", "value", &App::get_TaskTableCount);
-    Add(A, {"GetVersion", "", "d", {"version"}, [&app](const Call&) {
-                float version = 0.0F;
-                const HRESULT result = app.get_Version(version);
-                return Outcome{result, {static_cast<double>(version)}};
-            }});
+    Add(A, MethodKind::kReads, {"GetVersion", "", "d", {"version"}, [&app](const Call&) {
+                                    float version = 0.0F;
+                                    const HRESULT result = app.get_Version(version);
+                                    return Outcome{result, {static_cast<double>(version)}};
+                                }});
     onApp.Get("GetWorkDirectory", "folder", &App::get_WorkDirectory);
-    Add(A, {"GetClientFileDirectory", "", "s", {"folder"}, [&app](const Call&) {
-                return Outcome{S_OK, {DBusValue<std::string>::To(ClientFileDirectory(app.Host()))}};
-            }});
+    Add(A, MethodKind::kReads, {"GetClientFileDirectory", "", "s", {"folder"}, [&app](const Call&) {
+                                    return Outcome{S_OK, {DBusValue<std::string>::To(ClientFileDirectory(app.Host()))}};
+                                }});
     onApp.Get("GetBuildText", "text", &App::get_BuildText);
     onApp.Get("GetTaskCount", "value", &App::get_TaskCount);
     onApp.Get("GetWorkDirectoryOpen", "value", &App::get_WorkDirectoryOpen);
@@ -157,12 +186,12 @@ void DBusObjectTree::BuildApplication()
 
     auto collection = [&onApp](const char* listName, const char* findName, auto getter) {
         using List = typename GetterValue<decltype(getter)>::Type;
-        onApp(listName, "", "ao", {"objects"}, [getter](const Call&, App& object) {
+        onApp(listName, MethodKind::kReads, "", "ao", {"objects"}, [getter](const Call&, App& object) {
             List list;
             const HRESULT result = (object.*getter)(list);
             return Outcome{result, {PathList(list)}};
         });
-        onApp(findName, "s", "o", {"name", "object"}, [getter](const Call& call, App& object) {
+        onApp(findName, MethodKind::kReads, "s", "o", {"name", "object"}, [getter](const Call& call, App& object) {
             const std::string name = DBusValue<std::string>::From(call.Arg(0));
             if (!FitsColumn(name, kMaxSoughtNameLength))
                 return Outcome{RefuseArgument("name", "is longer than " + std::to_string(kMaxSoughtNameLength) +
@@ -187,63 +216,70 @@ void DBusObjectTree::BuildApplication()
     collection("GetQuantisets", "FindQuantiset", &App::get_Quantisets);
     collection("GetTradingStyles", "FindTradingStyle", &App::get_TradingStyles);
 
-    Add(A,
+    Add(A, MethodKind::kWrites,
         {"OpenWorkDirectory", "si", "", {"folder", "mode"}, [&app](const Call& call) {
              return Outcome{app.OpenWorkDirectory(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toInt()), {}};
          }});
-    onApp.Action("CompactPortfolio", &App::CompactPortfolio);
-    Add(A, {"AddMessage", "si", "", {"text", "type"}, [&app](const Call& call) {
-                return Outcome{app.AddMessage(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toInt()), {}};
-            }});
-    onApp.Action("RestartProcessing", &App::RestartProcessing);
-    onApp.Action("StartStreaming", &App::StartStreaming);
-    onApp.Action("StopProcessing", &App::StopProcessing);
-    onApp.Action("StopStreaming", &App::StopStreaming);
-    onApp.Action("UpdateSolutionService", &App::UpdateSolutionService);
-    Add(A, {"ImportQuantisetFile", "sb", "o", {"fileName", "rename", "quantiset"}, [&app](const Call& call) {
-                std::shared_ptr<CAutoVQFunction> quantiset;
-                const HRESULT result =
-                    app.ImportQuantisetFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool(), quantiset);
-                return Outcome{result, {PathValue(quantiset)}};
-            }});
-    Add(A, {"ImportFunctionFile", "sb", "", {"fileName", "includeMarked"}, [&app](const Call& call) {
-                return Outcome{app.ImportFunctionFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool()),
-                               {}};
-            }});
-    Add(A, {"ReopenWorkDirectory", "i", "", {"mode"}, [&app](const Call& call) {
-                return Outcome{app.ReopenWorkDirectory(call.Arg(0).toInt()), {}};
-            }});
-    Add(A, {"RaiseAlertEvent", "idsn", "", {"fieldId", "date", "text", "latest"}, [&app](const Call& call) {
-                return Outcome{app.RaiseAlertEvent(call.Arg(0).toInt(), call.Arg(1).toDouble(),
-                                                   DBusValue<std::string>::From(call.Arg(2)),
-                                                   static_cast<short>(call.Arg(3).toInt())),
-                               {}};
-            }});
-    Add(A, {"RaiseDataChangedEvent",
-            "iiidd",
-            "",
-            {"seriesId", "groupId", "flags", "first", "last"},
-            [&app](const Call& call) {
-                return Outcome{app.RaiseDataChangedEvent(call.Arg(0).toInt(), call.Arg(1).toInt(), call.Arg(2).toInt(),
-                                                         call.Arg(3).toDouble(), call.Arg(4).toDouble()),
-                               {}};
-            }});
-    Add(A, {"RaiseFieldChangedEvent", "ii", "", {"fieldId", "flags"}, [&app](const Call& call) {
-                return Outcome{app.RaiseFieldChangedEvent(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
-            }});
-    Add(A,
+    onApp.Action("CompactPortfolio", MethodKind::kWrites, &App::CompactPortfolio);
+    Add(A, MethodKind::kWrites,
+        {"AddMessage", "si", "", {"text", "type"}, [&app](const Call& call) {
+             return Outcome{app.AddMessage(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toInt()), {}};
+         }});
+    onApp.Action("RestartProcessing", MethodKind::kControls, &App::RestartProcessing);
+    onApp.Action("StartStreaming", MethodKind::kControls, &App::StartStreaming);
+    onApp.Action("StopProcessing", MethodKind::kControls, &App::StopProcessing);
+    onApp.Action("StopStreaming", MethodKind::kControls, &App::StopStreaming);
+    onApp.Action("UpdateSolutionService", MethodKind::kWrites, &App::UpdateSolutionService);
+    Add(A, MethodKind::kWrites,
+        {"ImportQuantisetFile", "sb", "o", {"fileName", "rename", "quantiset"}, [&app](const Call& call) {
+             std::shared_ptr<CAutoVQFunction> quantiset;
+             const HRESULT result =
+                 app.ImportQuantisetFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool(), quantiset);
+             return Outcome{result, {PathValue(quantiset)}};
+         }});
+    Add(A, MethodKind::kWrites,
+        {"ImportFunctionFile", "sb", "", {"fileName", "includeMarked"}, [&app](const Call& call) {
+             return Outcome{app.ImportFunctionFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool()),
+                            {}};
+         }});
+    Add(A, MethodKind::kWrites, {"ReopenWorkDirectory", "i", "", {"mode"}, [&app](const Call& call) {
+                                     return Outcome{app.ReopenWorkDirectory(call.Arg(0).toInt()), {}};
+                                 }});
+    Add(A, MethodKind::kControls,
+        {"RaiseAlertEvent", "idsn", "", {"fieldId", "date", "text", "latest"}, [&app](const Call& call) {
+             return Outcome{app.RaiseAlertEvent(call.Arg(0).toInt(), call.Arg(1).toDouble(),
+                                                DBusValue<std::string>::From(call.Arg(2)),
+                                                static_cast<short>(call.Arg(3).toInt())),
+                            {}};
+         }});
+    Add(A, MethodKind::kControls,
+        {"RaiseDataChangedEvent",
+         "iiidd",
+         "",
+         {"seriesId", "groupId", "flags", "first", "last"},
+         [&app](const Call& call) {
+             return Outcome{app.RaiseDataChangedEvent(call.Arg(0).toInt(), call.Arg(1).toInt(), call.Arg(2).toInt(),
+                                                      call.Arg(3).toDouble(), call.Arg(4).toDouble()),
+                            {}};
+         }});
+    Add(A, MethodKind::kControls,
+        {"RaiseFieldChangedEvent", "ii", "", {"fieldId", "flags"}, [&app](const Call& call) {
+             return Outcome{app.RaiseFieldChangedEvent(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
+         }});
+    Add(A, MethodKind::kControls,
         {"RaiseImportEvent", "iid", "", {"code", "seriesId", "date"}, [&app](const Call& call) {
              return Outcome{app.RaiseImportEvent(call.Arg(0).toInt(), call.Arg(1).toInt(), call.Arg(2).toDouble()), {}};
          }});
-    Add(A, {"RaiseMessageEvent", "sdii", "", {"text", "date", "seriesId", "groupId"}, [&app](const Call& call) {
-                return Outcome{app.RaiseMessageEvent(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toDouble(),
-                                                     call.Arg(2).toInt(), call.Arg(3).toInt()),
-                               {}};
-            }});
-    Add(A, {"RaiseProcessingStateEvent", "i", "", {"state"}, [&app](const Call& call) {
-                return Outcome{app.RaiseProcessingStateEvent(call.Arg(0).toInt()), {}};
-            }});
-    Add(A,
+    Add(A, MethodKind::kControls,
+        {"RaiseMessageEvent", "sdii", "", {"text", "date", "seriesId", "groupId"}, [&app](const Call& call) {
+             return Outcome{app.RaiseMessageEvent(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toDouble(),
+                                                  call.Arg(2).toInt(), call.Arg(3).toInt()),
+                            {}};
+         }});
+    Add(A, MethodKind::kControls, {"RaiseProcessingStateEvent", "i", "", {"state"}, [&app](const Call& call) {
+                                       return Outcome{app.RaiseProcessingStateEvent(call.Arg(0).toInt()), {}};
+                                   }});
+    Add(A, MethodKind::kControls,
         {"RaiseMessageEvent2", "sndii", "", {"text", "type", "date", "seriesId", "groupId"}, [&app](const Call& call) {
              return Outcome{app.RaiseMessageEvent2(DBusValue<std::string>::From(call.Arg(0)),
                                                    static_cast<short>(call.Arg(1).toInt()), call.Arg(2).toDouble(),
@@ -251,7 +287,7 @@ void DBusObjectTree::BuildApplication()
                             {}};
          }});
     onApp.Get("GetDiagnosticBuild", "value", &App::get_DiagnosticBuild);
-    onApp.Action("RepairPortfolio", &App::RepairPortfolio);
+    onApp.Action("RepairPortfolio", MethodKind::kWrites, &App::RepairPortfolio);
     onApp.Get("GetInterfaceRevision", "value", &App::get_InterfaceRevision);
     onApp.Get("GetInterfaceVersion", "value", &App::get_InterfaceVersion);
 }
@@ -259,7 +295,7 @@ void DBusObjectTree::BuildApplication()
 void DBusObjectTree::BuildConstants()
 {
     using Constants = CAutoVQConstants;
-    const Methods<Constants> constants(*this, {AutoClassId::kConstants},
+    const Methods<Constants> constants(*this, {AutoClassId::kConstants}, MethodKind::kWrites,
                                        [](const Call& call, const ObjectRun<Constants>& run) {
                                            Constants values;
                                            return run(call, values);
@@ -288,10 +324,11 @@ void DBusObjectTree::BuildRowObjects()
     // The methods of one row class, run on the object made for the call.
     auto rows = [this](AutoClassId classId, auto make) {
         using Object = decltype(make(0L));
-        return Methods<Object>(*this, {classId}, [make](const Call& call, const ObjectRun<Object>& run) {
-            Object object = make(call.id);
-            return run(call, object);
-        });
+        return Methods<Object>(*this, {classId}, MethodKind::kWrites,
+                               [make](const Call& call, const ObjectRun<Object>& run) {
+                                   Object object = make(call.id);
+                                   return run(call, object);
+                               });
     };
 
     const auto TS = AutoClassId::kTradingStyle;
@@ -309,9 +346,10 @@ void DBusObjectTree::BuildRowObjects()
     onFunction.Get("GetNameInFormula", "value", &CAutoVQFunction::get_NameInFormula);
     onFunction.Get("GetType", "value", &CAutoVQFunction::get_Type);
     onFunction.Get("GetID", "value", &CAutoVQFunction::get_ID);
-    Add(F, {"Export", "s", "", {"fileName"}, [function](const Call& call) {
-                return Outcome{function(call.id).Export(DBusValue<std::string>::From(call.Arg(0))), {}};
-            }});
+    Add(F, MethodKind::kReads,
+        {"Export", "s", "", {"fileName"}, [function](const Call& call) {
+             return Outcome{function(call.id).Export(DBusValue<std::string>::From(call.Arg(0))), {}};
+         }});
 
     const auto X = AutoClassId::kExchange;
     const auto onExchange = rows(X, exchange);
@@ -346,14 +384,16 @@ void DBusObjectTree::BuildRowObjects()
     };
     for (const auto& [name, index] : tradingValues) {
         const Series::TradingValueIndex which = index;
-        onSeries(QStringLiteral("Get") + name, "", "d", {"value"}, [which](const Call&, Series& object) {
-            double value = 0.0;
-            const HRESULT result = object.GetTradingValue(which, value);
-            return Outcome{result, {value}};
-        });
-        onSeries(QStringLiteral("Set") + name, "d", "", {"value"}, [which](const Call& call, Series& object) {
-            return Outcome{object.PutTradingValue(which, call.Arg(0).toDouble()), {}};
-        });
+        onSeries(QStringLiteral("Get") + name, MethodKind::kReads, "", "d", {"value"},
+                 [which](const Call&, Series& object) {
+                     double value = 0.0;
+                     const HRESULT result = object.GetTradingValue(which, value);
+                     return Outcome{result, {value}};
+                 });
+        onSeries(QStringLiteral("Set") + name, MethodKind::kWrites, "d", "", {"value"},
+                 [which](const Call& call, Series& object) {
+                     return Outcome{object.PutTradingValue(which, call.Arg(0).toDouble()), {}};
+                 });
     }
     onSeries.Set("SetDataSource", "value", &Series::put_DataSource);
     onSeries.Set("SetForexLocalization", "value", &Series::put_ForexLocalization);
@@ -363,40 +403,42 @@ void DBusObjectTree::BuildRowObjects()
     onSeries.Set("SetLastImportFilePath", "value", &Series::put_LastImportFilePath);
     onSeries.Set("SetLastImportFileDate", "date", &Series::put_LastImportFileDate);
     onSeries.Set("SetStreamIntradayData", "value", &Series::put_StreamIntradayData);
-    onSeries.Action("Delete", &Series::Delete);
-    onSeries("RemoveDateRange", "dd", "", {"start", "end"}, [](const Call& call, Series& object) {
+    onSeries.Action("Delete", MethodKind::kWrites, &Series::Delete);
+    onSeries("RemoveDateRange", MethodKind::kWrites, "dd", "", {"start", "end"}, [](const Call& call, Series& object) {
         return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
     });
     onSeries.GetsRow("GetExchange", "exchange", &Series::get_Exchange);
-    Add(DS, {"SetExchange", "o", "", {"exchange"}, [series, exchange](const Call& call) {
-                 auto object = series(call.id);
-                 AutoClassId classId{};
-                 long id = 0;
-                 if (!ParseObjectPath(qvariant_cast<QDBusObjectPath>(call.Arg(0)).path(), classId, id) ||
-                     classId != AutoClassId::kExchange)
-                     return Outcome{object.put_Exchange(nullptr), {}};
-                 const CAutoVQExchange argument = exchange(id);
-                 return Outcome{object.put_Exchange(&argument), {}};
-             }});
-    Add(DS, {"GetParentGroups", "", "ao", {"groups"}, [series](const Call& call) {
-                 std::shared_ptr<CAutoVQGroupCollection> groups;
-                 const HRESULT result = series(call.id).get_ParentGroups(groups);
-                 return Outcome{result, {PathList(groups)}};
-             }});
+    Add(DS, MethodKind::kWrites,
+        {"SetExchange", "o", "", {"exchange"}, [series, exchange](const Call& call) {
+             auto object = series(call.id);
+             AutoClassId classId{};
+             long id = 0;
+             if (!ParseObjectPath(qvariant_cast<QDBusObjectPath>(call.Arg(0)).path(), classId, id) ||
+                 classId != AutoClassId::kExchange)
+                 return Outcome{object.put_Exchange(nullptr), {}};
+             const CAutoVQExchange argument = exchange(id);
+             return Outcome{object.put_Exchange(&argument), {}};
+         }});
+    Add(DS, MethodKind::kReads, {"GetParentGroups", "", "ao", {"groups"}, [series](const Call& call) {
+                                     std::shared_ptr<CAutoVQGroupCollection> groups;
+                                     const HRESULT result = series(call.id).get_ParentGroups(groups);
+                                     return Outcome{result, {PathList(groups)}};
+                                 }});
     onSeries.Hands("GetBuyAndHoldAnalysis", "analysis", &Series::get_BuyAndHoldAnalysis);
     onSeries.GetsRow("GetForexConversionDataSeries", "series", &Series::get_ForexConversionDataSeries);
-    Add(DS, {"SetForexConversionDataSeries", "o", "", {"series"}, [series](const Call& call) {
-                 auto object = series(call.id);
-                 const QString path = qvariant_cast<QDBusObjectPath>(call.Arg(0)).path();
-                 if (path == QLatin1String("/"))
-                     return Outcome{object.SetForexConversionDataSeries(nullptr), {}};
-                 AutoClassId classId{};
-                 long id = 0;
-                 if (!ParseObjectPath(path, classId, id) || classId != AutoClassId::kDataSeries)
-                     return Outcome{RefuseArgument("series", path.toStdString() + " is no data series path"), {}};
-                 const CAutoVQDataSeries argument = series(id);
-                 return Outcome{object.SetForexConversionDataSeries(&argument), {}};
-             }});
+    Add(DS, MethodKind::kWrites,
+        {"SetForexConversionDataSeries", "o", "", {"series"}, [series](const Call& call) {
+             auto object = series(call.id);
+             const QString path = qvariant_cast<QDBusObjectPath>(call.Arg(0)).path();
+             if (path == QLatin1String("/"))
+                 return Outcome{object.SetForexConversionDataSeries(nullptr), {}};
+             AutoClassId classId{};
+             long id = 0;
+             if (!ParseObjectPath(path, classId, id) || classId != AutoClassId::kDataSeries)
+                 return Outcome{RefuseArgument("series", path.toStdString() + " is no data series path"), {}};
+             const CAutoVQDataSeries argument = series(id);
+             return Outcome{object.SetForexConversionDataSeries(&argument), {}};
+         }});
 
     // A common signal analysis is found again by its code among the application's.
     CAutoVQApplication& app = m_application;
@@ -406,22 +448,22 @@ void DBusObjectTree::BuildRowObjects()
         const HRESULT result = app.get_CommonSignalAnalyses(all);
         return Failed(result) ? result : all->FindByCode(code, item);
     };
-    Add(CSA, {"GetName", "", "s", {"name"}, [analysis](const Call& call) {
-                  CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
-                  HRESULT result = analysis(call.id, item);
-                  std::string name;
-                  if (result == S_OK)
-                      result = item->get_Name(name);
-                  return Outcome{result, {DBusValue<std::string>::To(name)}};
-              }});
-    Add(CSA, {"GetCode", "", "i", {"code"}, [analysis](const Call& call) {
-                  CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
-                  HRESULT result = analysis(call.id, item);
-                  long code = 0;
-                  if (result == S_OK)
-                      result = item->get_Code(code);
-                  return Outcome{result, {DBusValue<long>::To(code)}};
-              }});
+    Add(CSA, MethodKind::kReads, {"GetName", "", "s", {"name"}, [analysis](const Call& call) {
+                                      CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
+                                      HRESULT result = analysis(call.id, item);
+                                      std::string name;
+                                      if (result == S_OK)
+                                          result = item->get_Name(name);
+                                      return Outcome{result, {DBusValue<std::string>::To(name)}};
+                                  }});
+    Add(CSA, MethodKind::kReads, {"GetCode", "", "i", {"code"}, [analysis](const Call& call) {
+                                      CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
+                                      HRESULT result = analysis(call.id, item);
+                                      long code = 0;
+                                      if (result == S_OK)
+                                          result = item->get_Code(code);
+                                      return Outcome{result, {DBusValue<long>::To(code)}};
+                                  }});
 
     const auto G = AutoClassId::kGroup;
     const auto onGroup = rows(G, group);
@@ -436,26 +478,27 @@ void DBusObjectTree::BuildRowObjects()
     onGroup.Get("GetLatestFirstDate", "date", &Group::get_LatestFirstDate);
     onGroup.Get("GetLatestLastDate", "date", &Group::get_LatestLastDate);
     onGroup.GetsRow("GetParentGroup", "group", &Group::get_ParentGroup);
-    Add(G, {"GetDataSeries", "", "ao", {"series"}, [group](const Call& call) {
-                std::shared_ptr<CAutoVQDataSeriesCollection> list;
-                const HRESULT result = group(call.id).get_DataSeries(list);
-                return Outcome{result, {PathList(list)}};
-            }});
-    Add(G, {"GetGroups", "", "ao", {"groups"}, [group](const Call& call) {
-                std::shared_ptr<CAutoVQGroupCollection> list;
-                const HRESULT result = group(call.id).get_Groups(list);
-                return Outcome{result, {PathList(list)}};
-            }});
-    onGroup.Action("Delete", &Group::Delete);
-    onGroup("RemoveDateRange", "dd", "", {"start", "end"}, [](const Call& call, Group& object) {
+    Add(G, MethodKind::kReads, {"GetDataSeries", "", "ao", {"series"}, [group](const Call& call) {
+                                    std::shared_ptr<CAutoVQDataSeriesCollection> list;
+                                    const HRESULT result = group(call.id).get_DataSeries(list);
+                                    return Outcome{result, {PathList(list)}};
+                                }});
+    Add(G, MethodKind::kReads, {"GetGroups", "", "ao", {"groups"}, [group](const Call& call) {
+                                    std::shared_ptr<CAutoVQGroupCollection> list;
+                                    const HRESULT result = group(call.id).get_Groups(list);
+                                    return Outcome{result, {PathList(list)}};
+                                }});
+    onGroup.Action("Delete", MethodKind::kWrites, &Group::Delete);
+    onGroup("RemoveDateRange", MethodKind::kWrites, "dd", "", {"start", "end"}, [](const Call& call, Group& object) {
         return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
     });
-    Add(G, {"CreateSubgroup", "s", "o", {"name", "group"}, [group](const Call& call) {
-                auto object = group(call.id);
-                std::shared_ptr<CAutoVQGroup> child;
-                const HRESULT result = object.CreateSubgroup(DBusValue<std::string>::From(call.Arg(0)), child);
-                return Outcome{result, {PathValue(child)}};
-            }});
+    Add(G, MethodKind::kWrites, {"CreateSubgroup", "s", "o", {"name", "group"}, [group](const Call& call) {
+                                     auto object = group(call.id);
+                                     std::shared_ptr<CAutoVQGroup> child;
+                                     const HRESULT result =
+                                         object.CreateSubgroup(DBusValue<std::string>::From(call.Arg(0)), child);
+                                     return Outcome{result, {PathValue(child)}};
+                                 }});
 }
 
 QString DBusObjectTree::introspect(const QString& path) const
@@ -611,7 +654,8 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         reply = message.createErrorReply(ErrorName(RPC_E_CALL_REJECTED),
                                          QString::fromStdString(ResultCodeText(RPC_E_CALL_REJECTED)) + ": " +
                                              ResultDescription(RPC_E_CALL_REJECTED));
-    } else if (const std::string refusal = platform::ClientWriteRefusal(); !refusal.empty() && MayWrite(found->name)) {
+    } else if (const std::string refusal = platform::ClientWriteRefusal();
+               !refusal.empty() && RefusedWhileTheThreadWaits(found->kind)) {
         // Served in the loop of a question, the write would wait for the lock this thread holds, or
         // change what the user is being asked about: told at once, to be made again.
         reply = message.createErrorReply(ErrorName(RPC_E_CALL_REJECTED),
@@ -630,7 +674,7 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
             // No number the program stores or computes with is NaN or infinite.
             outcome =
                 Outcome{E_INVALIDARG, {}, QStringLiteral("%1: is not a finite number").arg(found->argNames.value(bad))};
-        else if (!handlePath && object && ChangesTheObject(found->name))
+        else if (!handlePath && object && found->kind == MethodKind::kEdits)
             // The object of a stored field's path lives for one call: a change would be dropped.
             outcome = Outcome{E_NOTIMPL,
                               {},

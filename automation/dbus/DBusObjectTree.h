@@ -39,6 +39,27 @@ public:
     DBusObjectTree(CAutoVQApplication& application, DBusServer& server);
     ~DBusObjectTree() override;
 
+    // What a method does, declared where it is registered: whether a call is served while the
+    // thread that serves the bus waits (the user's question before the user's own write) is
+    // decided by it, never by the method's name.
+    enum class MethodKind {
+        kReads,    // reads the portfolio or the program (an export writes only the client's own file)
+        kHands,    // makes or lets go of what the caller holds: its handles (objects held in memory for
+                   // it) and its place among the clients
+        kEdits,    // changes an object the caller holds in memory (an unsaved edit), not what is stored
+        kControls, // steers the running program (processing, streaming, events) without writing what
+                   // is stored
+        kWrites,   // writes the portfolio or the function database, or makes the program do so
+    };
+    // One method of a class as it was registered.
+    struct RegisteredMethod {
+        AutoClassId classId;
+        QString name;
+        QString in; // D-Bus signature of the arguments
+        MethodKind kind;
+    };
+    QVector<RegisteredMethod> Registered() const;
+
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
@@ -88,9 +109,12 @@ private:
         QString out; // D-Bus signature of the results
         QStringList argNames;
         std::function<Outcome(const Call&)> run;
+        MethodKind kind = MethodKind::kWrites; // set by Add from its declaration
     };
 
-    void Add(AutoClassId classId, Method method);
+    // Registers a method of the class with what it does; a kind that is none of the declared ones
+    // is a fault of the tree (InterfaceFaults), and the method is not served.
+    void Add(AutoClassId classId, MethodKind kind, Method method);
     // What makes a row object for a call from the path's id, as a parent binds a new child.
     template <typename Row, HRESULT (Row::*Bind)(long)> static auto RowMaker(AutomationHost& host)
     {
@@ -103,42 +127,46 @@ private:
     template <typename Object> using ObjectRun = std::function<Outcome(const Call&, Object&)>;
     // The methods of one object type on some classes: each run gets the call's object (a handle's
     // or a stored field's) as that type, and the call answers E_OBJECT_REQUIRED when it is none.
+    // Getters read and hand out; what the setters do is the object type's (setters): a row object
+    // writes its row at once, a handle changes the edit it holds until it is saved.
     template <typename Object> class Methods {
     public:
         // How a run gets its object when it is not the call's (a row object made from the path's id).
         using Source = std::function<Outcome(const Call&, const ObjectRun<Object>&)>;
-        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes, Source source = {})
-            : m_tree(tree), m_classes(std::move(classes)), m_source(std::move(source))
+        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes, MethodKind setters, Source source = {})
+            : m_tree(tree), m_classes(std::move(classes)), m_setters(setters), m_source(std::move(source))
         {
         }
-        void operator()(const QString& name, const QString& in, const QString& out, const QStringList& args,
-                        const ObjectRun<Object>& run) const
+        void operator()(const QString& name, MethodKind kind, const QString& in, const QString& out,
+                        const QStringList& args, const ObjectRun<Object>& run) const
         {
             for (const AutoClassId classId : m_classes)
                 if (m_source)
-                    m_tree.Add(classId, {name, in, out, args,
-                                         [source = m_source, run](const Call& call) { return source(call, run); }});
+                    m_tree.Add(classId, kind, {name, in, out, args, [source = m_source, run](const Call& call) {
+                                                   return source(call, run);
+                                               }});
                 else
-                    m_tree.Add(classId, {name, in, out, args, [run](const Call& call) {
-                                             auto object = std::dynamic_pointer_cast<Object>(call.object);
-                                             return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                                         }});
+                    m_tree.Add(classId, kind, {name, in, out, args, [run](const Call& call) {
+                                                   auto object = std::dynamic_pointer_cast<Object>(call.object);
+                                                   return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                                               }});
         }
         // A getter that answers one value and a setter that takes one, `value` naming it on the bus;
         // its D-Bus type is the value's.
         template <typename Getter> void Get(const QString& name, const char* value, Getter getter) const
         {
             using Value = typename GetterValue<Getter>::Type;
-            (*this)(name, "", DBusValue<Value>::kType, {value}, [getter](const Call&, Object& object) {
-                Value read{};
-                const HRESULT result = (object.*getter)(read);
-                return Outcome{result, {DBusValue<Value>::To(read)}};
-            });
+            (*this)(name, MethodKind::kReads, "", DBusValue<Value>::kType, {value},
+                    [getter](const Call&, Object& object) {
+                        Value read{};
+                        const HRESULT result = (object.*getter)(read);
+                        return Outcome{result, {DBusValue<Value>::To(read)}};
+                    });
         }
         template <typename Setter> void Set(const QString& name, const char* value, Setter setter) const
         {
             using Value = typename SetterValue<Setter>::Type;
-            (*this)(name, DBusValue<Value>::kType, "", {value}, [setter](const Call& call, Object& object) {
+            (*this)(name, m_setters, DBusValue<Value>::kType, "", {value}, [setter](const Call& call, Object& object) {
                 return Outcome{(object.*setter)(DBusValue<Value>::From(call.Arg(0))), {}};
             });
         }
@@ -153,7 +181,7 @@ private:
         template <typename Getter> void Hands(const QString& name, const char* value, Getter getter) const
         {
             DBusObjectTree& tree = m_tree;
-            (*this)(name, "", "o", {value}, [&tree, getter](const Call& call, Object& object) {
+            (*this)(name, MethodKind::kHands, "", "o", {value}, [&tree, getter](const Call& call, Object& object) {
                 typename GetterValue<Getter>::Type result;
                 const HRESULT status = (object.*getter)(result);
                 return Outcome{status, {QVariant::fromValue(QDBusObjectPath(tree.Hand(call, result)))}};
@@ -162,7 +190,7 @@ private:
         // A getter of a row object (a series, a group, a trading style): its path, not a handle.
         template <typename Getter> void GetsRow(const QString& name, const char* value, Getter getter) const
         {
-            (*this)(name, "", "o", {value}, [getter](const Call&, Object& object) {
+            (*this)(name, MethodKind::kReads, "", "o", {value}, [getter](const Call&, Object& object) {
                 typename GetterValue<Getter>::Type row;
                 const HRESULT result = (object.*getter)(row);
                 return Outcome{result, {QVariant::fromValue(QDBusObjectPath(ObjectPath(row.get())))}};
@@ -172,7 +200,7 @@ private:
         template <typename Getter> void HandsAll(const QString& name, const char* value, Getter getter) const
         {
             DBusObjectTree& tree = m_tree;
-            (*this)(name, "", "ao", {value}, [&tree, getter](const Call& call, Object& object) {
+            (*this)(name, MethodKind::kHands, "", "ao", {value}, [&tree, getter](const Call& call, Object& object) {
                 typename GetterValue<Getter>::Type collection;
                 const HRESULT status = (object.*getter)(collection);
                 return Outcome{status, {tree.HandAll(call, collection.get())}};
@@ -181,11 +209,11 @@ private:
         // A method that takes an object the argument's path names and hands out another (args: the
         // argument's and the result's names).
         template <typename Result, typename Owner>
-        void Takes(const QString& name, const QStringList& args,
+        void Takes(const QString& name, MethodKind kind, const QStringList& args,
                    HRESULT (Owner::*method)(const CAutoVQObject*, std::shared_ptr<Result>&)) const
         {
             DBusObjectTree& tree = m_tree;
-            (*this)(name, "o", "o", args, [&tree, method](const Call& call, Object& object) {
+            (*this)(name, kind, "o", "o", args, [&tree, method](const Call& call, Object& object) {
                 AutoObjectPtr argument;
                 const HRESULT resolved = tree.Resolve(call, 0, argument);
                 if (Failed(resolved))
@@ -200,7 +228,7 @@ private:
         void SetsObject(const QString& name, const char* value, HRESULT (Owner::*setter)(const CAutoVQObject*)) const
         {
             const DBusObjectTree& tree = m_tree;
-            (*this)(name, "o", "", {value}, [&tree, setter](const Call& call, Object& object) {
+            (*this)(name, m_setters, "o", "", {value}, [&tree, setter](const Call& call, Object& object) {
                 AutoObjectPtr argument;
                 const HRESULT resolved = tree.Resolve(call, 0, argument);
                 if (Failed(resolved))
@@ -209,9 +237,9 @@ private:
             });
         }
         // A method without arguments or results.
-        template <typename Owner> void Action(const QString& name, HRESULT (Owner::*action)()) const
+        template <typename Owner> void Action(const QString& name, MethodKind kind, HRESULT (Owner::*action)()) const
         {
-            (*this)(name, "", "", {}, [action](const Call&, Object& object) {
+            (*this)(name, kind, "", "", {}, [action](const Call&, Object& object) {
                 return Outcome{(object.*action)(), {}};
             });
         }
@@ -219,6 +247,7 @@ private:
     private:
         DBusObjectTree& m_tree;
         std::vector<AutoClassId> m_classes;
+        MethodKind m_setters;
         Source m_source;
     };
     // Runs the method with its object marked as served.
@@ -268,6 +297,8 @@ private:
     }
     QStringList CheckInterfaces() const;
     QStringList m_interfaceFaults;
+    // Methods refused at registration (a kind that is none of the declared ones).
+    QStringList m_registrationFaults;
     // Set when a call could not hand out an object because its client holds too many handles.
     bool m_handsRefused = false;
     // The paths and objects of the calls in progress. A call that waits in a nested event loop (the

@@ -17,7 +17,7 @@ void DBusObjectTree::BuildPredictionObjects()
 {
     // ---- the field ----
     using Field = CAutoVQPredictionField;
-    const Methods<Field> field(*this, {AutoClassId::kPredictionField});
+    const Methods<Field> field(*this, {AutoClassId::kPredictionField}, MethodKind::kEdits);
     field.GetSet("PredictionDLL", "value", &Field::get_PredictionDLL, &Field::put_PredictionDLL);
     field.GetSet("DesiredPreprocessing", "value", &Field::get_DesiredPreprocessing, &Field::put_DesiredPreprocessing);
     field.GetSet("SamplesInAdvance", "value", &Field::get_SamplesInAdvance, &Field::put_SamplesInAdvance);
@@ -40,9 +40,9 @@ void DBusObjectTree::BuildPredictionObjects()
     field.SetsObject("SetDesiredOutput", "object", &Field::put_DesiredOutput);
     field.Hands("GetOutputGeneticSettings", "object", &Field::get_OutputGeneticSettings);
     field.Hands("GetPredictionAnalysis", "object", &Field::get_PredictionAnalysis);
-    field.Takes("AddInput", {"object", "result"}, &Field::AddInput);
-    field.Takes("AddFunctionInput", {"object", "result"}, &Field::AddFunctionInput);
-    field.Takes("AddOutput", {"object", "result"}, &Field::AddOutput);
+    field.Takes("AddInput", MethodKind::kEdits, {"object", "result"}, &Field::AddInput);
+    field.Takes("AddFunctionInput", MethodKind::kEdits, {"object", "result"}, &Field::AddFunctionInput);
+    field.Takes("AddOutput", MethodKind::kEdits, {"object", "result"}, &Field::AddOutput);
     field.HandsAll("GetInputs", "inputs", &Field::get_Inputs);
     field.HandsAll("GetOutputs", "outputs", &Field::get_Outputs);
     const std::pair<const char*, HRESULT (Field::*)(long, bool, double&)> figures[] = {
@@ -50,31 +50,32 @@ void DBusObjectTree::BuildPredictionObjects()
         {"GetCorrelation", &Field::GetCorrelation},
         {"GetError", &Field::GetError}};
     for (const auto& [name, getter] : figures)
-        field(name, "ib", "d", {"rangeCode", "flag", "value"}, [get = getter](const Call& call, Field& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(call.Arg(0).toInt(), call.Arg(1).toBool(), value);
-            return Outcome{result, {value}};
-        });
-    field("ApplyTrainingPreset", "i", "", {"preset"}, [](const Call& call, Field& object) {
+        field(name, MethodKind::kReads, "ib", "d", {"rangeCode", "flag", "value"},
+              [get = getter](const Call& call, Field& object) {
+                  double value = 0.0;
+                  const HRESULT result = (object.*get)(call.Arg(0).toInt(), call.Arg(1).toBool(), value);
+                  return Outcome{result, {value}};
+              });
+    field("ApplyTrainingPreset", MethodKind::kEdits, "i", "", {"preset"}, [](const Call& call, Field& object) {
         return Outcome{object.ApplyTrainingPreset(call.Arg(0).toInt()), {}};
     });
-    field.Action("KeepHiddenLayerSizes", &Field::KeepHiddenLayerSizes);
-    field.Action("Retrain", &Field::Retrain);
+    field.Action("KeepHiddenLayerSizes", MethodKind::kEdits, &Field::KeepHiddenLayerSizes);
+    field.Action("Retrain", MethodKind::kWrites, &Field::Retrain);
 
     // ---- the input views ----
     using Input = CAutoVQCalculationFieldInput;
-    const Methods<Input> input(*this, {AutoClassId::kPredictionFieldInput});
+    const Methods<Input> input(*this, {AutoClassId::kPredictionFieldInput}, MethodKind::kEdits);
     input.Hands("GetField", "field", &Input::get_Field);
     input.SetsObject("SetField", "object", &Input::put_Field);
     input.GetSet("ExcludedFromTraining", "value", &Input::get_ExcludedFromTraining, &Input::put_ExcludedFromTraining);
     input.GetSet("OptimizationAllowed", "value", &Input::get_OptimizationAllowed, &Input::put_OptimizationAllowed);
     input.GetSet("Preprocessing", "value", &Input::get_Preprocessing, &Input::put_Preprocessing);
     input.Hands("GetFunction", "function", &Input::get_Function);
-    input.Action("Delete", &Input::Delete);
+    input.Action("Delete", MethodKind::kEdits, &Input::Delete);
 
     // ---- the output views ----
     using Output = CAutoVQPredictionFieldOutput;
-    const Methods<Output> output(*this, {AutoClassId::kPredictionFieldOutput});
+    const Methods<Output> output(*this, {AutoClassId::kPredictionFieldOutput}, MethodKind::kEdits);
     output.Hands("GetDesiredOutput", "field", &Output::get_DesiredOutput);
     output.SetsObject("SetDesiredOutput", "object", &Output::put_DesiredOutput);
     output.GetSet("DesiredPreprocessing", "value", &Output::get_DesiredPreprocessing,
@@ -83,10 +84,10 @@ void DBusObjectTree::BuildPredictionObjects()
 
     // ---- the analysis ----
     using Analysis = CAutoVQPredictionAnalysis;
-    const Methods<Analysis> analysis(*this, {AutoClassId::kPredictionAnalysis});
+    const Methods<Analysis> analysis(*this, {AutoClassId::kPredictionAnalysis}, MethodKind::kEdits);
     analysis.GetSet("StartDate", "value", &Analysis::get_StartDate, &Analysis::put_StartDate);
     analysis.GetSet("EndDate", "value", &Analysis::get_EndDate, &Analysis::put_EndDate);
-    analysis("GetSamples", "i", "i", {"group", "count"}, [](const Call& call, Analysis& object) {
+    analysis("GetSamples", MethodKind::kReads, "i", "i", {"group", "count"}, [](const Call& call, Analysis& object) {
         long count = 0;
         const HRESULT result = object.get_Samples(call.Arg(0).toInt(), count);
         return Outcome{result, {DBusValue<long>::To(count)}};
@@ -98,34 +99,37 @@ void DBusObjectTree::BuildPredictionObjects()
         {"GetChangeCorrelation", &Analysis::get_ChangeCorrelation},
         {"GetCorrectDirection", &Analysis::get_CorrectDirection}};
     for (const auto& [name, getter] : byGroup)
-        analysis(name, "i", "d", {"group", "value"}, [get = getter](const Call& call, Analysis& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(call.Arg(0).toInt(), value);
-            return Outcome{result, {value}};
-        });
-    analysis("GetConfusionCount", "iib", "d", {"rowClass", "columnClass", "asFraction", "value"},
+        analysis(name, MethodKind::kReads, "i", "d", {"group", "value"},
+                 [get = getter](const Call& call, Analysis& object) {
+                     double value = 0.0;
+                     const HRESULT result = (object.*get)(call.Arg(0).toInt(), value);
+                     return Outcome{result, {value}};
+                 });
+    analysis("GetConfusionCount", MethodKind::kReads, "iib", "d", {"rowClass", "columnClass", "asFraction", "value"},
              [](const Call& call, Analysis& object) {
                  double value = 0.0;
                  const HRESULT result =
                      object.GetConfusionCount(call.Arg(0).toInt(), call.Arg(1).toInt(), call.Arg(2).toBool(), value);
                  return Outcome{result, {value}};
              });
-    analysis(
-        "GetCorrectDirectionRatio", "bb", "d", {"first", "second", "value"}, [](const Call& call, Analysis& object) {
-            double value = 0.0;
-            const HRESULT result = object.GetCorrectDirectionRatio(call.Arg(0).toBool(), call.Arg(1).toBool(), value);
-            return Outcome{result, {value}};
-        });
-    analysis("SetAnalysisRange", "i", "", {"rangeCode"}, [](const Call& call, Analysis& object) {
+    analysis("GetCorrectDirectionRatio", MethodKind::kReads, "bb", "d", {"first", "second", "value"},
+             [](const Call& call, Analysis& object) {
+                 double value = 0.0;
+                 const HRESULT result =
+                     object.GetCorrectDirectionRatio(call.Arg(0).toBool(), call.Arg(1).toBool(), value);
+                 return Outcome{result, {value}};
+             });
+    analysis("SetAnalysisRange", MethodKind::kEdits, "i", "", {"rangeCode"}, [](const Call& call, Analysis& object) {
         return Outcome{object.SetAnalysisRange(call.Arg(0).toInt()), {}};
     });
     // Binding to another field is the field object's (AttachField, SetFieldID stay in the program).
 
     for (const AutoClassId handled :
          {AutoClassId::kPredictionAnalysis, AutoClassId::kPredictionFieldInput, AutoClassId::kPredictionFieldOutput})
-        Add(handled, {"Release", "", "", {}, [this](const Call& call) {
-                          return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
-                      }});
+        Add(handled, MethodKind::kHands,
+            {"Release", "", "", {}, [this](const Call& call) {
+                 return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
+             }});
 }
 
 } // namespace automation::dbus

@@ -80,30 +80,32 @@ void DBusObjectTree::BuildSeriesValues()
     auto arg = [](const Call& call, int index) { return call.Arg(index).toDouble(); };
 
     const auto DS = AutoClassId::kDataSeries;
-    Add(DS, {"AddDate", "d", "", {"date"}, [series, arg](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.AddDate(arg(call, 0)), {}};
-             }});
-    Add(DS, {"AddDateWithStockData",
-             "dddddd",
-             "",
-             {"date", "open", "high", "low", "close", "volume"},
-             [series, arg](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.AddDateWithStockData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
-                                                            arg(call, 4), arg(call, 5)),
-                                {}};
-             }});
-    Add(DS, {"AddDateWithFuturesData",
-             "ddddddd",
-             "",
-             {"date", "open", "high", "low", "close", "volume", "openInterest"},
-             [series, arg](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.AddDateWithFuturesData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
-                                                              arg(call, 4), arg(call, 5), arg(call, 6)),
-                                {}};
-             }});
+    Add(DS, MethodKind::kWrites, {"AddDate", "d", "", {"date"}, [series, arg](const Call& call) {
+                                      auto object = series(call.id);
+                                      return Outcome{object.AddDate(arg(call, 0)), {}};
+                                  }});
+    Add(DS, MethodKind::kWrites,
+        {"AddDateWithStockData",
+         "dddddd",
+         "",
+         {"date", "open", "high", "low", "close", "volume"},
+         [series, arg](const Call& call) {
+             auto object = series(call.id);
+             return Outcome{object.AddDateWithStockData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
+                                                        arg(call, 4), arg(call, 5)),
+                            {}};
+         }});
+    Add(DS, MethodKind::kWrites,
+        {"AddDateWithFuturesData",
+         "ddddddd",
+         "",
+         {"date", "open", "high", "low", "close", "volume", "openInterest"},
+         [series, arg](const Call& call) {
+             auto object = series(call.id);
+             return Outcome{object.AddDateWithFuturesData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
+                                                          arg(call, 4), arg(call, 5), arg(call, 6)),
+                            {}};
+         }});
     // A read is refused before it is done when its answer could not cross the bus.
     auto bounded = [this, series](long id) {
         CAutoVQDataSeries object = series(id);
@@ -113,7 +115,7 @@ void DBusObjectTree::BuildSeriesValues()
     auto answer = [](HRESULT result, QVariantList values) {
         return result == E_OUTOFMEMORY ? LimitsExceeded() : Outcome{result, std::move(values)};
     };
-    Add(DS,
+    Add(DS, MethodKind::kReads,
         {"GetData",
          "asdd",
          "adad",
@@ -130,41 +132,43 @@ void DBusObjectTree::BuildSeriesValues()
          }});
     auto listed = [&](const char* name, HRESULT (CAutoVQDataSeries::*read)(double, double, SeriesValues&,
                                                                            std::vector<std::string>&) const) {
-        Add(DS, {name,
-                 "dd",
-                 "adadas",
-                 {"start", "end", "dates", "values", "names"},
-                 [bounded, answer, arg, read](const Call& call) {
-                     SeriesValues values;
-                     std::vector<std::string> names;
-                     const HRESULT result = (bounded(call.id).*read)(arg(call, 0), arg(call, 1), values, names);
-                     return answer(result, {Doubles(values.dates), Doubles(values.values), Names(names)});
-                 }});
+        Add(DS, MethodKind::kReads,
+            {name,
+             "dd",
+             "adadas",
+             {"start", "end", "dates", "values", "names"},
+             [bounded, answer, arg, read](const Call& call) {
+                 SeriesValues values;
+                 std::vector<std::string> names;
+                 const HRESULT result = (bounded(call.id).*read)(arg(call, 0), arg(call, 1), values, names);
+                 return answer(result, {Doubles(values.dates), Doubles(values.values), Names(names)});
+             }});
     };
     listed("GetAllData", &CAutoVQDataSeries::GetAllData);
     listed("GetRawData", &CAutoVQDataSeries::GetRawData);
-    Add(DS, {"SetRawFieldValue", "sdd", "", {"field", "date", "value"}, [series, arg](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{
-                     object.SetRawFieldValue(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)),
-                     {}};
-             }});
+    Add(DS, MethodKind::kWrites,
+        {"SetRawFieldValue", "sdd", "", {"field", "date", "value"}, [series, arg](const Call& call) {
+             auto object = series(call.id);
+             return Outcome{
+                 object.SetRawFieldValue(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+         }});
 
     // The exports of both kinds of object.
     auto exports = [&](AutoClassId classId, auto make) {
-        Add(classId,
+        Add(classId, MethodKind::kReads,
             {"ExportAllData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
                  auto object = make(call.id);
                  return Outcome{
                      object.ExportAllData(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
              }});
-        Add(classId, {"ExportData", "sasdd", "", {"file", "names", "start", "end"}, [make, arg](const Call& call) {
-                          auto object = make(call.id);
-                          return Outcome{object.ExportData(DBusValue<std::string>::From(call.Arg(0)),
-                                                           Texts(call.Arg(1)), arg(call, 2), arg(call, 3)),
-                                         {}};
-                      }});
-        Add(classId,
+        Add(classId, MethodKind::kReads,
+            {"ExportData", "sasdd", "", {"file", "names", "start", "end"}, [make, arg](const Call& call) {
+                 auto object = make(call.id);
+                 return Outcome{object.ExportData(DBusValue<std::string>::From(call.Arg(0)), Texts(call.Arg(1)),
+                                                  arg(call, 2), arg(call, 3)),
+                                {}};
+             }});
+        Add(classId, MethodKind::kReads,
             {"ExportRawData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
                  auto object = make(call.id);
                  return Outcome{
@@ -175,34 +179,36 @@ void DBusObjectTree::BuildSeriesValues()
     const auto G = AutoClassId::kGroup;
     exports(G, group);
 
-    Add(G, {"ImportFromDataSource",
-            "iasiidd",
-            "",
-            {"sourceType", "tickers", "periodKind", "minutes", "start", "end"},
-            [group, arg](const Call& call) {
-                auto object = group(call.id);
-                return Outcome{object.ImportFromDataSource(call.Arg(0).toInt(), Texts(call.Arg(1)), call.Arg(2).toInt(),
-                                                           call.Arg(3).toInt(), arg(call, 4), arg(call, 5)),
-                               {}};
-            }});
+    Add(G, MethodKind::kWrites,
+        {"ImportFromDataSource",
+         "iasiidd",
+         "",
+         {"sourceType", "tickers", "periodKind", "minutes", "start", "end"},
+         [group, arg](const Call& call) {
+             auto object = group(call.id);
+             return Outcome{object.ImportFromDataSource(call.Arg(0).toInt(), Texts(call.Arg(1)), call.Arg(2).toInt(),
+                                                        call.Arg(3).toInt(), arg(call, 4), arg(call, 5)),
+                            {}};
+         }});
     // A refused file's reason is the error's text, as the wizard's box would show it.
-    Add(G, {"ImportDataFromFile", "sb", "", {"file", "overwrite"}, [group](const Call& call) {
-                auto object = group(call.id);
-                std::string refusal;
-                const HRESULT result = object.ImportDataFromFile(DBusValue<std::string>::From(call.Arg(0)),
-                                                                 call.Arg(1).toBool(), &refusal);
-                return Outcome{result, {}, QString::fromStdString(refusal)};
-            }});
-    Add(G, {"ImportDataFromFiles", "asb", "", {"files", "overwrite"}, [group](const Call& call) {
-                auto object = group(call.id);
-                std::string refusal;
-                const HRESULT result = object.ImportDataFromFiles(Texts(call.Arg(0)), call.Arg(1).toBool(), &refusal);
-                return Outcome{result, {}, QString::fromStdString(refusal)};
-            }});
-    Add(G, {"UpdateData", "bi", "", {"updateAll", "barsBack"}, [group](const Call& call) {
-                auto object = group(call.id);
-                return Outcome{object.UpdateData(call.Arg(0).toBool(), call.Arg(1).toInt()), {}};
-            }});
+    Add(G, MethodKind::kWrites, {"ImportDataFromFile", "sb", "", {"file", "overwrite"}, [group](const Call& call) {
+                                     auto object = group(call.id);
+                                     std::string refusal;
+                                     const HRESULT result = object.ImportDataFromFile(
+                                         DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool(), &refusal);
+                                     return Outcome{result, {}, QString::fromStdString(refusal)};
+                                 }});
+    Add(G, MethodKind::kWrites, {"ImportDataFromFiles", "asb", "", {"files", "overwrite"}, [group](const Call& call) {
+                                     auto object = group(call.id);
+                                     std::string refusal;
+                                     const HRESULT result =
+                                         object.ImportDataFromFiles(Texts(call.Arg(0)), call.Arg(1).toBool(), &refusal);
+                                     return Outcome{result, {}, QString::fromStdString(refusal)};
+                                 }});
+    Add(G, MethodKind::kWrites, {"UpdateData", "bi", "", {"updateAll", "barsBack"}, [group](const Call& call) {
+                                     auto object = group(call.id);
+                                     return Outcome{object.UpdateData(call.Arg(0).toBool(), call.Arg(1).toInt()), {}};
+                                 }});
 }
 
 } // namespace automation::dbus

@@ -20,7 +20,7 @@ void DBusObjectTree::BuildSolutionObjects()
 {
     AutomationHost& host = m_application.Host();
     using Applier = CAutoVQSolutionApplier;
-    const Methods<Applier> applier(*this, {AutoClassId::kSolutionApplier});
+    const Methods<Applier> applier(*this, {AutoClassId::kSolutionApplier}, MethodKind::kEdits);
     applier.GetSet("CreateRedundantFields", "value", &Applier::get_CreateRedundantFields,
                    &Applier::put_CreateRedundantFields);
     applier.GetSet("ReoptimizeFields", "value", &Applier::get_ReoptimizeFields, &Applier::put_ReoptimizeFields);
@@ -35,12 +35,12 @@ void DBusObjectTree::BuildSolutionObjects()
     applier.HandsAll("GetInputs", "inputs", &Applier::get_Inputs);
 
     using Entry = CAutoVQSolutionData;
-    const Methods<Entry> entry(*this, {AutoClassId::kSolutionData});
+    const Methods<Entry> entry(*this, {AutoClassId::kSolutionData}, MethodKind::kEdits);
     entry.Get("GetName", "name", &Entry::get_Name);
     entry.Get("GetPeriodType", "type", &Entry::get_PeriodType);
     entry.Get("GetPeriodMinutes", "minutes", &Entry::get_PeriodMinutes);
     entry.GetsRow("GetDataSeries", "series", &Entry::get_DataSeries);
-    entry("SetDataSeries", "o", "", {"series"}, [&host](const Call& call, Entry& object) {
+    entry("SetDataSeries", MethodKind::kEdits, "o", "", {"series"}, [&host](const Call& call, Entry& object) {
         // Only a data series path names a series; any other path is refused.
         AutoClassId classId{};
         long id = 0;
@@ -53,7 +53,7 @@ void DBusObjectTree::BuildSolutionObjects()
         series.SetID(id);
         return Outcome{object.put_DataSeries(&series), {}};
     });
-    Add(AutoClassId::kSolutionData,
+    Add(AutoClassId::kSolutionData, MethodKind::kHands,
         {"Release", "", "", {}, [this](const Call& call) {
              return Outcome{m_handles.Release(call.message.path(), call.message.service()), {}};
          }});

@@ -12,7 +12,10 @@
 #include "processing/services/GlobalLockSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 using database::PortfolioHold;
 using processing::kDisplayBoth;
@@ -28,6 +31,99 @@ constexpr long kErrorObjectNotFound = 3011;
 bool isNow(const foundation::DateTime& date)
 {
     return !date.IsValid() || date.Value() == 0.0;
+}
+
+// The first line of a file of kept messages: what it is, and the version of its lines.
+constexpr const char* kKeptFileHeader = "Orvanta kept messages 1";
+
+// A message's text on one line of the file: backslash, tab and line ends escaped.
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescaped(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+// One line: field, series, group, type, flags, date (days) and the text; numbers in the C locale.
+std::string keptLine(const CMessageRecord& record)
+{
+    std::string line;
+    char number[64];
+    for (const long long value : {static_cast<long long>(record.fieldId), static_cast<long long>(record.dataId),
+                                  static_cast<long long>(record.groupId), static_cast<long long>(record.type),
+                                  static_cast<long long>(record.flags)}) {
+        line.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+        line += '\t';
+    }
+    line.append(number, std::to_chars(number, number + sizeof number, record.date.Value()).ptr);
+    return line + '\t' + escaped(record.text) + '\n';
+}
+
+// The message of a line; false for a line that is not one (it is skipped).
+bool parseKeptLine(const std::string& line, CMessageRecord& record)
+{
+    std::size_t start = 0;
+    long long whole[5] = {};
+    for (long long& value : whole) {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string::npos)
+            return false;
+        const auto [end, error] = std::from_chars(line.data() + start, line.data() + tab, value);
+        if (error != std::errc() || end != line.data() + tab)
+            return false;
+        start = tab + 1;
+    }
+    const std::size_t tab = line.find('\t', start);
+    double date = 0.0;
+    if (tab == std::string::npos)
+        return false;
+    const auto [end, error] = std::from_chars(line.data() + start, line.data() + tab, date);
+    if (error != std::errc() || end != line.data() + tab)
+        return false;
+    record.fieldId = static_cast<long>(whole[0]);
+    record.dataId = static_cast<long>(whole[1]);
+    record.groupId = static_cast<long>(whole[2]);
+    record.type = static_cast<int>(whole[3]);
+    record.flags = static_cast<std::int32_t>(whole[4]);
+    record.date = foundation::DateTime(date);
+    record.text = unescaped(line.substr(tab + 1));
+    return !record.text.empty();
+}
+
+std::string currentFolder()
+{
+    return foundation::App().GetWorkDirectory();
 }
 
 } // namespace
@@ -74,6 +170,8 @@ void CMessageManager::AddMessage(CMessageRecord record)
 {
     if (isNow(record.date))
         record.date = foundation::DateTime::Now();
+    if (record.folder.empty())
+        record.folder = currentFolder();
 
     // While an operation has the portfolio to itself (compaction, repair, change of work
     // directory) the message waits for its end, neither boxed in front of the user nor lost.
@@ -137,6 +235,86 @@ std::size_t CMessageManager::GetKeptMessageCount() const
     return m_keptMessages.size() + (m_storingKept ? m_keptInStore : 0);
 }
 
+std::size_t CMessageManager::WriteOutKept(const std::string& folder)
+{
+    std::vector<CMessageRecord> out;
+    {
+        std::unique_lock lock(m_stateMutex);
+        // A message another thread is storing is either written or back in the line when it ends
+        // (within the store's short patience).
+        m_keptStoreEnded.wait(lock, [&] { return !m_storingKept; });
+        const auto theirs =
+            std::stable_partition(m_keptMessages.begin(), m_keptMessages.end(),
+                                  [&](const CMessageRecord& record) { return record.folder != folder; });
+        out.assign(std::make_move_iterator(theirs), std::make_move_iterator(m_keptMessages.end()));
+        m_keptMessages.erase(theirs, m_keptMessages.end());
+    }
+    if (out.empty())
+        return 0;
+    if (!AppendToKeptFile(folder, out)) {
+        // Not written: they stay kept rather than lost.
+        std::lock_guard lock(m_stateMutex);
+        m_keptMessages.insert(m_keptMessages.begin(), std::make_move_iterator(out.begin()),
+                              std::make_move_iterator(out.end()));
+        return 0;
+    }
+    return out.size();
+}
+
+bool CMessageManager::AppendToKeptFile(const std::string& folder, const std::vector<CMessageRecord>& records)
+{
+    if (folder.empty())
+        return false;
+    const std::string path = folder + kKeptFileName;
+    std::error_code error;
+    const bool fresh = !std::filesystem::exists(path, error);
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    if (!file)
+        return false;
+    if (fresh)
+        file << kKeptFileHeader << "\n";
+    for (const CMessageRecord& record : records)
+        file << keptLine(record);
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+std::size_t CMessageManager::ReadInKept(const std::string& folder)
+{
+    if (folder.empty())
+        return 0;
+    const std::string path = folder + kKeptFileName;
+    std::vector<CMessageRecord> records;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            return 0;
+        std::string line;
+        if (!std::getline(file, line) || line != kKeptFileHeader)
+            return 0; // not a file of this program's: left as it is
+        while (records.size() < kMaxKeptInFile && std::getline(file, line)) {
+            CMessageRecord record;
+            if (parseKeptLine(line, record)) {
+                record.folder = folder;
+                records.push_back(std::move(record));
+            }
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    if (records.empty())
+        return 0;
+    const std::size_t count = records.size();
+    {
+        std::lock_guard lock(m_stateMutex);
+        // Older than any kept since: they go first.
+        m_keptMessages.insert(m_keptMessages.begin(), std::make_move_iterator(records.begin()),
+                              std::make_move_iterator(records.end()));
+    }
+    StoreKeptMessages();
+    return count;
+}
+
 void CMessageManager::Keep(CMessageRecord record)
 {
     std::lock_guard lock(m_stateMutex);
@@ -152,24 +330,30 @@ bool CMessageManager::StoreKept(CUDBDatabase* db)
     if (m_storingKept)
         return true;
     m_storingKept = true;
+    const std::string folder = currentFolder();
     while (!m_keptMessages.empty()) {
         CMessageRecord record = std::move(m_keptMessages.front());
         m_keptMessages.erase(m_keptMessages.begin());
         m_keptInStore = 1;
         lock.unlock();
-        const bool stored = Store(db, record);
+        // Kept for another work directory's portfolio: it waits beside that one, never in this one
+        // (a file that cannot be written there loses it: this portfolio may not hold it).
+        const bool stored =
+            record.folder != folder ? (AppendToKeptFile(record.folder, {record}), true) : Store(db, record);
         lock.lock();
         m_keptInStore = 0;
         if (!stored) {
             // The lock is still another's: this one and those after it wait, in their order.
             m_keptMessages.insert(m_keptMessages.begin(), std::move(record));
             m_storingKept = false;
+            m_keptStoreEnded.notify_all();
             lock.unlock();
             KeepForLock({}, true);
             return false;
         }
     }
     m_storingKept = false;
+    m_keptStoreEnded.notify_all();
     return true;
 }
 

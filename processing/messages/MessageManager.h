@@ -58,6 +58,9 @@ struct CMessageRecord {
     int type = 0;
     std::int32_t flags = 0;
     foundation::DateTime date = foundation::DateTime::Null(); // null or zero: now
+    // The work directory whose portfolio the message belongs to (empty: the one open when it is
+    // added); a message kept for one portfolio is never stored into another.
+    std::string folder;
 };
 
 // The program's log of messages and alerts: rows of the portfolio's Messages table, added from
@@ -108,6 +111,16 @@ public:
     // nothing while it is still held.
     void StoreKeptMessages();
     std::size_t GetKeptMessageCount() const;
+    // The kept messages of the work directory (its path ends with "/") that could not be stored
+    // are appended to its file of kept messages (kKeptFileName) and no longer kept: the end of the
+    // program and a change of work directory leave them beside their portfolio. How many.
+    std::size_t WriteOutKept(const std::string& folder);
+    // The messages of the work directory's file of kept messages are kept again, ahead of those
+    // kept since, the file removed, and stored when the portfolio can take them. How many.
+    std::size_t ReadInKept(const std::string& folder);
+    static constexpr const char* kKeptFileName = "VQMessages.kept";
+    // The most messages read from one file of kept messages.
+    static constexpr std::size_t kMaxKeptInFile = 2000;
 
     void RemoveOldMessages(CUDBDatabase* database);
     // Refreshes now when it can; otherwise records the refresh, posts one request and answers
@@ -143,7 +156,10 @@ private:
     void KeepForLock(std::vector<CMessageRecord> records, bool first);
     void RunKeeper();
     // Stores the kept line in order; false when the lock stopped it: the rest stay kept, in order.
+    // A message of another work directory than the open one goes to that one's file instead.
     bool StoreKept(CUDBDatabase* database);
+    // Appends the messages to the folder's file of kept messages; whether they were written.
+    static bool AppendToKeptFile(const std::string& folder, const std::vector<CMessageRecord>& records);
     bool CanRefreshNow() const;
     // Runs the refresh on the main thread; whether every requested part was done.
     bool RefreshNow(CUDBDatabase* database, long messageId, unsigned parts);
@@ -182,6 +198,8 @@ private:
     // while their row is written.
     bool m_storingKept = false;
     std::size_t m_keptInStore = 0;
+    // Told when a thread stops storing the kept line.
+    std::condition_variable m_keptStoreEnded;
     long long m_lastSoundSecond = 0;
     int m_lastSoundLevel = 0;
     // Tries kept messages again while any waits for the lock; ends with the manager.

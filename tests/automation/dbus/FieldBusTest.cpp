@@ -5,6 +5,7 @@
 
 #include "BuildDir.h"
 #include "automation/dbus/DBusHandleTable.h"
+#include "automation/dbus/DBusObjectTree.h"
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/analysis/AutoVQPredictionAnalysis.h"
@@ -34,15 +35,19 @@
 #include <QObject>
 
 #include "platform/WriteGate.h"
+#include "platform/WriteScopeMark.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace automationtest {
 namespace {
@@ -780,6 +785,189 @@ TEST_F(FieldBusTest, CallsOnAFieldThatWaitsForTheUsersAnswerAreRefusedAsBusy)
     EXPECT_EQ(version.type(), QDBusMessage::ReplyMessage) << Error(version);
     EXPECT_EQ(taken.type(), QDBusMessage::ReplyMessage) << Error(taken);
     EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
+}
+
+// Every method the tree registers, on an object of its class, called while the user's paste asks
+// its question: a portfolio write is told busy with the paste's reason, and every other kind
+// (reads, exports, handles made or let go, unsaved edits, controls) is served. What is stored
+// (the portfolio, the function database, and what the host is asked to store or start) does not
+// change through a method that is not declared a write: a write declared otherwise shows here.
+TEST_F(FieldBusTest, DuringTheUsersPasteQuestionOnlyPortfolioWritesAreToldBusy)
+{
+    using Kind = dbus::DBusObjectTree::MethodKind;
+    m_server->SetClientEventsAllowed(true);
+    int compacted = 0;
+    m_host.m_compact = [&] { return ++compacted > 0; };
+    const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")}));
+    const QString style = kRoot + "/TradingStyle/" + QString::number(AddTradingStyle("Swing", 4));
+    const QString exchange = kRoot + "/Exchange/" + QString::number(AddExchange("Kinds Exchange"));
+    const QString add = kRoot + "/Function/" + QString::number(kAdd);
+    const QString group = kRoot + "/Group/" + QString::number(AddGroup("Kinds Group"));
+    const QString common = Paths(Call(kRoot + "/Application", "GetCommonSignalAnalyses")).value(0);
+    ASSERT_FALSE(common.isEmpty());
+
+    // A fresh object of each class for each method (a Release or a Delete of one call leaves the
+    // next nothing); a class whose objects take a computed field has a handle path of no object,
+    // which still shows whether the call passes the question.
+    auto made = [&](const QString& path, const char* method, const QVariantList& arguments = {}) {
+        return PathOf(Call(path, QString::fromLatin1(method), arguments));
+    };
+    auto calculation = [&] {
+        const QString field = made(SeriesPath(), "NewCalculationField");
+        Call(field, "SetFunction", {Object(add)});
+        return field;
+    };
+    auto analysis = [&] { return made(SeriesPath(), "GetBuyAndHoldAnalysis"); };
+    const std::map<AutoClassId, std::function<QString()>> objects = {
+        {AutoClassId::kApplication, [&] { return kRoot + "/Application"; }},
+        {AutoClassId::kConstants, [&] { return kRoot + "/Constants"; }},
+        {AutoClassId::kTradingStyle, [&] { return style; }},
+        {AutoClassId::kFunction, [&] { return add; }},
+        {AutoClassId::kExchange, [&] { return exchange; }},
+        {AutoClassId::kDataSeries, [&] { return SeriesPath(); }},
+        {AutoClassId::kGroup, [&] { return group; }},
+        {AutoClassId::kCommonSignalAnalysis, [&] { return common; }},
+        {AutoClassId::kField, [&] { return made(SeriesPath(), "NewFieldOfKind", {static_cast<int>(CAutoVQField::kKindCalculation)}); }},
+        {AutoClassId::kAlertField, [&] { return made(SeriesPath(), "NewAlertField"); }},
+        {AutoClassId::kCalculationField, calculation},
+        {AutoClassId::kCommitteeField, [&] { return made(SeriesPath(), "NewCommitteeField"); }},
+        {AutoClassId::kEntryExitSystemField, [&] { return made(SeriesPath(), "NewEntryExitSystemField"); }},
+        {AutoClassId::kOptimalSignalField, [&] { return made(SeriesPath(), "NewOptimalSignalField"); }},
+        {AutoClassId::kPredictionField, [&] { return made(SeriesPath(), "NewPredictionField"); }},
+        {AutoClassId::kSignalAnalysisField, [&] { return made(SeriesPath(), "NewSignalAnalysisField"); }},
+        {AutoClassId::kSolutionApplier, [&] { return made(SeriesPath(), "NewSolutionApplier"); }},
+        {AutoClassId::kRawDataField, [&] { return made(SeriesPath(), "FindField", {QStringLiteral("Close")}); }},
+        {AutoClassId::kCalculationFieldInput, [&] { return Paths(Call(calculation(), "GetInputs")).value(0); }},
+        {AutoClassId::kCommitteeFieldInput,
+         [&] { return made(made(SeriesPath(), "NewCommitteeField"), "AddInput", {Object(close)}); }},
+        {AutoClassId::kGeneticSettings,
+         [&] { return made(made(SeriesPath(), "NewEntryExitSystemField"), "GetGeneticSettings"); }},
+        {AutoClassId::kPredictionFieldInput,
+         [&] { return made(made(SeriesPath(), "NewPredictionField"), "AddInput", {Object(close)}); }},
+        {AutoClassId::kPredictionFieldOutput,
+         [&] { return made(made(SeriesPath(), "NewPredictionField"), "AddOutput", {Object(close)}); }},
+        {AutoClassId::kOptimizableFunction,
+         [&] {
+             const QString input = made(made(SeriesPath(), "NewPredictionField"), "AddFunctionInput", {Object(add)});
+             return made(input, "GetFunction");
+         }},
+        {AutoClassId::kSignalAnalysis, analysis},
+        {AutoClassId::kSignalAnalysisBar, [&] { return Paths(Call(analysis(), "GetBars")).value(0); }},
+        {AutoClassId::kSignalAnalysisTrade, [&] { return Paths(Call(analysis(), "GetTrades")).value(0); }},
+        {AutoClassId::kSignalAnalysisFieldOutput,
+         [&] {
+             return made(made(SeriesPath(), "NewSignalAnalysisField"), "AddStatisticOutput", {1, 0, 0, false});
+         }},
+    };
+    auto objectOf = [&](AutoClassId classId) {
+        const auto found = objects.find(classId);
+        QString path = found != objects.end() ? found->second() : QString();
+        if (path.isEmpty() || path == QLatin1String("/"))
+            path = kRoot + "/" + QString::fromLatin1(ClassEntry(classId).pathSegment) + "/h999999";
+        return path;
+    };
+    // Arguments a method could act on: a name, small numbers, a date of the series, and an object
+    // of the kind the method takes.
+    auto objectArgument = [&](AutoClassId classId, const QString& method) {
+        if (method.contains("Exchange"))
+            return exchange;
+        if (method.contains("TradingStyle"))
+            return style;
+        if (method.contains("Function") || method.contains("Quantiset"))
+            return add;
+        if (method.contains("DataSeries") || method.contains("ForexConversion"))
+            return SeriesPath();
+        if (classId == AutoClassId::kSignalAnalysisField && method == "AddOutput")
+            return common;
+        return close;
+    };
+    auto argumentsFor = [&](AutoClassId classId, const QString& method, const QString& signature) {
+        QVariantList arguments;
+        for (int i = 0; i < signature.size(); ++i) {
+            switch (signature[i].toLatin1()) {
+            case 's':
+                arguments.append(QStringLiteral("Kinds %1").arg(i));
+                break;
+            case 'i':
+                arguments.append(1);
+                break;
+            case 'n':
+                arguments.append(QVariant::fromValue<qint16>(1));
+                break;
+            case 'd':
+                arguments.append(Day(5 + i).Value());
+                break;
+            case 'b':
+                arguments.append(true);
+                break;
+            case 'o':
+                arguments.append(Object(objectArgument(classId, method)));
+                break;
+            case 'a':
+                ++i; // an array of strings: the names of raw fields
+                arguments.append(QStringList{QStringLiteral("Close")});
+                break;
+            default:
+                ADD_FAILURE() << method.toStdString() << ": no argument for " << signature.toStdString();
+            }
+        }
+        return arguments;
+    };
+    // The rows a connection of the fixture changed (an update to the same value included), its
+    // schema's version and the commits of any other connection to the file.
+    auto changes = [](CDaoDatabase& database) {
+        sqlite3* db = database.Connection()->Handle();
+        std::string text = std::to_string(sqlite3_total_changes64(db));
+        for (const char* pragma : {"PRAGMA schema_version", "PRAGMA data_version"}) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr);
+            if (statement && sqlite3_step(statement) == SQLITE_ROW)
+                text += std::string(" ") + std::to_string(sqlite3_column_int64(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        return text + "\n";
+    };
+    auto stored = [&] {
+        std::string text = changes(m_db) + changes(m_functions);
+        for (const std::string& change : m_host.m_changes)
+            text += "change " + change + "\n";
+        for (const std::string& import : m_host.m_imports)
+            text += "import " + import + "\n";
+        for (const auto& message : m_host.PostedMessages())
+            text += "message " + message.text + "\n";
+        return text + "exchange " + std::to_string(m_host.m_defaultExchange) + " compacted " +
+               std::to_string(compacted) + "\n";
+    };
+
+    const dbus::DBusObjectTree tree(m_application, *m_server);
+    const QString reason = QStringLiteral("the user's paste into the spreadsheet waits on the user's answer");
+    std::set<AutoClassId> classes;
+    std::map<Kind, int> served;
+    for (const auto& method : tree.Registered()) {
+        const std::string row = std::string(ClassEntry(method.classId).pathSegment) + "." + method.name.toStdString();
+        classes.insert(method.classId);
+        const QString path = objectOf(method.classId);
+        const QVariantList arguments = argumentsFor(method.classId, method.name, method.in);
+        const std::string before = stored();
+        QDBusMessage reply;
+        {
+            const platform::UserWriteWait asking("paste into the spreadsheet");
+            reply = Call(path, method.name, arguments);
+        }
+        if (method.kind == Kind::kWrites) {
+            EXPECT_EQ(Error(reply), "com.brelwick.Orvanta.Error.Busy") << row;
+            EXPECT_TRUE(reply.errorMessage().contains(reason)) << row << ": " << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_NE(Error(reply), "com.brelwick.Orvanta.Error.Busy")
+                << row << " is served: " << reply.errorMessage().toStdString();
+            ++served[method.kind];
+        }
+        EXPECT_TRUE(stored() == before) << row << " wrote while the user's paste asked";
+    }
+    // Every interface, and each kind that is served.
+    EXPECT_EQ(classes.size(), 31U);
+    for (const Kind kind : {Kind::kReads, Kind::kHands, Kind::kEdits, Kind::kControls})
+        EXPECT_GT(served[kind], 0);
 }
 
 // A quantiset of the field, stored as the program's import would store it; its id.

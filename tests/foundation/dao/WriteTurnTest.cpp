@@ -10,6 +10,8 @@
 #include "platform/SqliteError.h"
 #include "platform/WriteGate.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -366,4 +368,79 @@ TEST_F(WriteTurn, AScopeOfTemporaryTablesWritesUnderAnyHoldAndNeverWritesTheFile
     c.ReleaseSavepoint("text_table_fill");
     EXPECT_EQ(c.QueryInt64("SELECT count(*) FROM temp.sqlite_master WHERE name = 'W'"), 1);
     EXPECT_FALSE(c.InTransaction());
+}
+
+// A statement takes the program's write turn when SQLite says it writes, whatever its first word;
+// one that only reads goes without it. With the turn held by another thread and a short patience,
+// a statement that takes it is refused at the patience with nothing written, and one that does
+// not runs at once. A transaction opened without a write (BEGIN, a first SAVEPOINT) waits for the
+// turn as its first write would, and is given back whole when refused.
+TEST_F(WriteTurn, AStatementTakesTheTurnWhenSQLiteSaysItWritesWhateverItsFirstWord)
+{
+    platform::SetWritePatience(milliseconds(150));
+    platform::SqliteConnection& connection = *db.Connection();
+    platform::WriteGate& gate = platform::WriteGate::ForFile(sqlite3_db_filename(connection.Handle(), "main"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool letGo = false;
+    std::thread holder([&] {
+        ASSERT_TRUE(gate.Take(Clock::now() + std::chrono::seconds(5)));
+        std::unique_lock lock(mutex);
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+        gate.Give();
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    const struct {
+        const char* sql;
+        bool takesTurn;
+    } statements[] = {
+        {"WITH x(n) AS (SELECT 'with') INSERT INTO T (Name) SELECT n FROM x", true},
+        {"-- a note first\nINSERT INTO T (Name) VALUES ('line comment')", true},
+        {"/* a note */ UPDATE T SET Value = 2", true},
+        {" \n\t DELETE FROM T", true},
+        {"REPLACE INTO T (Name) VALUES ('replace')", true},
+        {"PRAGMA user_version = 7", true},
+        {"BEGIN", true},
+        {"SAVEPOINT first", true},
+        {"SELECT count(*) FROM T", false},
+        {"WITH x(n) AS (SELECT 1) SELECT n FROM x", false},
+        {"-- only a note", false},
+        {"  /* a note */ SELECT Name FROM T", false},
+        {"PRAGMA user_version", false},
+    };
+    RawConnection file(path);
+    file.Exec("INSERT INTO T (Name, Value) VALUES ('kept', 1)");
+    for (const auto& statement : statements) {
+        SCOPED_TRACE(statement.sql);
+        bool refused = false;
+        try {
+            connection.Exec(statement.sql);
+        } catch (const platform::SqliteError& error) {
+            refused = true;
+            EXPECT_NE(std::string(error.what()).find("the program's other writers"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(refused, statement.takesTurn);
+        EXPECT_FALSE(connection.InTransaction()) << "a refused transaction is given back";
+        EXPECT_FALSE(connection.HoldsWriteTurn());
+        EXPECT_EQ(file.Int("SELECT count(*) FROM T"), 1) << "nothing written";
+        EXPECT_EQ(file.Int("SELECT Value FROM T"), 1);
+        EXPECT_EQ(file.Int("PRAGMA user_version"), 0);
+    }
+    {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    holder.join();
+    // With the turn free the same statements are made.
+    connection.Exec("WITH x(n) AS (SELECT 'with') INSERT INTO T (Name) SELECT n FROM x");
+    connection.Exec("-- a note first\nPRAGMA user_version = 7");
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T"), 2);
+    EXPECT_EQ(file.Int("PRAGMA user_version"), 7);
 }

@@ -15,6 +15,10 @@
 #include "platform/WriteGate.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -346,6 +350,93 @@ TEST_F(Messages, WhileKeptMessagesAreStoredTheyStillCountAndANewOneWaitsBehindTh
     EXPECT_EQ(NewestText(), "third") << "a new message passed the kept ones";
     std::lock_guard lock(m_host.m_mutex);
     EXPECT_EQ(m_host.m_events, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+} // namespace
+
+namespace {
+
+// Kept messages written out beside their portfolio come back whole when it opens again: their
+// text (tabs, line ends, backslashes, letters of any script), kind, flags, date and the series or
+// group they name, in their order, ahead of any kept since; the file goes once read. A message of
+// another work directory is never stored into this portfolio: it goes to that folder's file. A
+// file that is not one of the program's is left as it is.
+TEST_F(Messages, KeptMessagesWaitBesideTheirPortfolioAndNeverGoIntoAnother)
+{
+    const std::string folder = foundation::App().GetWorkDirectory();
+    const std::filesystem::path other = m_dir / "Other";
+    std::filesystem::create_directories(other);
+    const std::string otherFolder = other.string() + "/";
+    struct Kept {
+        std::string text;
+        long dataId;
+        long groupId;
+        int type;
+        std::int32_t flags;
+        double date;
+    };
+    const std::vector<Kept> kept = {
+        {"plain", 3, 0, foundation::kMessageInfo, 0, 45000.25},
+        {"tab\there\nand a new line\r\\n not an escape \\", 0, 7, foundation::kMessageError, 0x100, 45001.5},
+        {"Kurs \xc3\xa4nderte sich um 1,5 %", 0, 0, foundation::kMessageWarning, 0x10, 45002.125},
+    };
+    const long before = Count();
+    ASSERT_TRUE(m_pool->BeginExclusiveUse());
+    for (const Kept& message : kept) {
+        CMessageRecord record;
+        record.text = message.text;
+        record.dataId = message.dataId;
+        record.groupId = message.groupId;
+        record.type = message.type;
+        record.flags = message.flags;
+        record.date = foundation::DateTime(message.date);
+        m_manager->AddMessage(record);
+    }
+    CMessageRecord foreign;
+    foreign.text = "of the other portfolio";
+    foreign.folder = otherFolder;
+    m_manager->AddMessage(foreign);
+    EXPECT_EQ(m_manager->WriteOutKept(folder), kept.size());
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 1u) << "the other folder's message stays kept";
+    m_pool->EndExclusiveUse();
+    m_manager->StoreKeptMessages();
+    EXPECT_EQ(Count(), before) << "the other folder's message is not stored here, nor are those written out";
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 0u);
+    ASSERT_TRUE(std::filesystem::exists(other / CMessageManager::kKeptFileName));
+
+    // The next open of this portfolio: a message kept since comes after those of the file.
+    ASSERT_TRUE(m_pool->BeginExclusiveUse());
+    m_manager->AddGroupMessage(0, "kept since", foundation::kMessageInfo, 0);
+    m_pool->EndExclusiveUse();
+    const auto newest = static_cast<long long>(Scalar("SELECT COALESCE(MAX([Message ID]), 0) FROM [Messages]"));
+    EXPECT_EQ(m_manager->ReadInKept(folder), kept.size());
+    EXPECT_FALSE(std::filesystem::exists(folder + CMessageManager::kKeptFileName));
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 0u);
+    CDaoRecordset set(m_db);
+    set.Open(kScan, "SELECT [Text], [Data ID], [Group ID], [Type], [Flags], [DateTime] FROM [Messages] WHERE "
+                    "[Message ID] > " +
+                        std::to_string(newest) + " ORDER BY [Message ID]");
+    for (const Kept& message : kept) {
+        ASSERT_FALSE(set.IsEOF()) << message.text;
+        EXPECT_EQ(set.GetFieldVariantByIndex(0).AsText(), message.text);
+        EXPECT_EQ(set.GetFieldVariantByIndex(1).AsInt(), message.dataId) << message.text;
+        EXPECT_EQ(set.GetFieldVariantByIndex(2).AsInt(), message.groupId) << message.text;
+        EXPECT_EQ(set.GetFieldVariantByIndex(3).AsInt(), message.type) << message.text;
+        EXPECT_EQ(set.GetFieldVariantByIndex(4).AsInt(), message.flags) << message.text;
+        EXPECT_DOUBLE_EQ(set.GetFieldVariantByIndex(5).AsDouble(), message.date) << message.text;
+        set.MoveNext();
+    }
+    ASSERT_FALSE(set.IsEOF());
+    EXPECT_EQ(set.GetFieldVariantByIndex(0).AsText(), "kept since");
+    set.Close();
+
+    // The other folder's file is its own; one that is not the program's is not read.
+    std::ifstream in(other / CMessageManager::kKeptFileName, std::ios::binary);
+    const std::string foreignFile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(foreignFile.find("of the other portfolio"), std::string::npos);
+    std::ofstream(folder + CMessageManager::kKeptFileName) << "Date,Close\n1\t2\t3\t4\t5\t6\tnot a message\n";
+    EXPECT_EQ(m_manager->ReadInKept(folder), 0u);
+    EXPECT_TRUE(std::filesystem::exists(folder + CMessageManager::kKeptFileName));
 }
 
 } // namespace
