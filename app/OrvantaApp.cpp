@@ -24,6 +24,7 @@
 #include "app/setup/ProgramProcessing.h"
 #include "app/setup/ServiceSetup.h"
 #include "app/setup/SessionServerClaim.h"
+#include "app/welcome/WelcomeDialog.h"
 #include "app/workdir/MigratePortfolioDialog.h"
 #include "app/workdir/WorkDirectoryCopy.h"
 #include "database/common/CompactionFiles.h"
@@ -537,6 +538,11 @@ bool COrvantaApp::InitInstance()
 bool COrvantaApp::Started()
 {
     m_started = true;
+    // The splash opened before the frame was shown, and a window manager stacks the frame that
+    // mapped after it above it: once the start is over it comes on top with the keyboard.
+    if (m_frameHosts)
+        if (CWelcomeDialog* welcome = m_frameHosts->Welcome())
+            QTimer::singleShot(0, welcome, [welcome] { welcome->TakeInput(); });
     if (m_endAsked)
         QTimer::singleShot(0, this, [this] { OnEndSignal(); });
     return true;

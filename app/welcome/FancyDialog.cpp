@@ -1,5 +1,6 @@
 #include "app/welcome/FancyDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -83,6 +84,21 @@ void CFancyDialog::Open()
         show();
     }
     DisableOwner();
+    // An owner shown later (the frame at the start) maps above this window under a window
+    // manager: whoever shows it calls TakeInput then.
+    if (const QWidget* owner = Owner(); owner && owner->isVisible())
+        TakeInput();
+}
+
+void CFancyDialog::TakeInput()
+{
+    // The one window of the program that takes input while it is open: on top, with the keyboard
+    // (a window manager gives the focus to the frame; a bare X server gives it to nobody).
+    if (!m_created || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    raise();
+    if (!isActiveWindow())
+        activateWindow();
 }
 
 void CFancyDialog::DisableOwner()

@@ -65,6 +65,9 @@ public:
     // Disables the owner (or the main frame) and keeps this window usable; called again whenever
     // the program becomes active.
     virtual void DisableOwner();
+    // Raises the window and gives it the keyboard, unless a modal window or a menu is up; done by
+    // Open over a shown owner.
+    void TakeInput();
     // Re-enables the owner and takes the window down.
     void Close();
     bool IsCreated() const { return m_created; }

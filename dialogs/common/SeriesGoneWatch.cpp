@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
@@ -62,8 +63,7 @@ bool ForeignOnTop(const QWidget* watched)
 
 } // namespace
 
-SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup)
-    : m_window(&window), m_setup(std::move(setup))
+SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup) : m_window(&window), m_setup(std::move(setup))
 {
     MarkShownWindowLevels();
     LiveWatches().push_back(this);
@@ -182,7 +182,7 @@ bool SeriesGoneWatch::CheckNow()
     }
     m_gone = true;
     const int ended = EndWindowsAbove();
-    m_endedAbove = ended > 0;
+    m_endedAbove = ended > 0 || m_menuEnded;
     if (m_setup.boxes && (ended > 0 || m_innerWindowEnds || !m_setup.quietAlone))
         m_setup.boxes->Warn(m_window,
                             m_setup.dataId != 0    ? kSeriesDeletedTitle
@@ -195,8 +195,27 @@ bool SeriesGoneWatch::CheckNow()
     return true;
 }
 
+void SeriesGoneWatch::EndMenusAbove()
+{
+    // A menu of the window (a context menu of a cell, a header, a chart, a list in a dialog) ends
+    // unchosen: its command would run on the row that is gone. It holds nothing of the user's, so
+    // the user is not told for it; it returns into its caller's loop, so the window closes after.
+    std::vector<std::pair<int, QPointer<QMenu>>> menus;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(window); menu && menu->isVisible())
+            if (const int depth = DepthAbove(m_window, menu); depth > 0)
+                menus.emplace_back(depth, menu);
+    std::stable_sort(menus.begin(), menus.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, menu] : menus)
+        if (menu && menu->isVisible()) {
+            menu->close();
+            m_menuEnded = true;
+        }
+}
+
 int SeriesGoneWatch::EndWindowsAbove()
 {
+    EndMenusAbove();
     int ended = 0;
     std::vector<std::pair<int, QPointer<QDialog>>> above;
     for (QWidget* window : QApplication::topLevelWidgets())

@@ -36,8 +36,9 @@ inline constexpr const char* kGroupDeletedText = "This group was deleted while t
 // The one watch that ends a window given a series (or a group) once the row is deleted elsewhere
 // (another window, an automation client). The removal notice is heard on any thread; on the main
 // thread the row is looked up, and when it is gone:
-// - every box, question and dialog opened above the window ends first, innermost first, as its
-//   Escape (a watched one without its own box);
+// - every menu of the window (or of a dialog over it) ends unchosen, then every box, question and
+//   dialog opened above the window ends, innermost first, as its Escape (a watched one without its
+//   own box);
 // - the user is told once, by the outermost watched window of the row;
 // - the window ends as its Cancel.
 // A modal window not opened from the window (another window's box) ends first; the watch looks
@@ -98,8 +99,9 @@ private:
     SeriesGoneWatch* OutermostOfRow();
     bool RowGone() const;
     void LookAgainLater();
-    // The number of windows ended.
+    // The number of windows ended (dialogs and boxes; the menus above end first, untold).
     int EndWindowsAbove();
+    void EndMenusAbove();
     void EndWindow();
 
     QPointer<QWidget> m_window;
@@ -107,7 +109,8 @@ private:
     std::atomic<bool> m_heard{false};
     bool m_gone = false;
     bool m_recheckQueued = false;
-    bool m_endedAbove = false;      // dialogs over the window were ended: they still unwind
+    bool m_endedAbove = false;      // dialogs or menus over the window ended: they still unwind
+    bool m_menuEnded = false;       // a menu of the window was ended
     bool m_innerWindowEnds = false; // a watched window over this one looked and ends with it
 };
 

@@ -17,7 +17,9 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupDisplayPage.h"
 #include "dialogs/data/groups/GroupNamePage.h"
+#include "dialogs/data/groups/GroupSheet.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
@@ -32,6 +34,7 @@
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/info/InfoGridWindow.h"
+#include "views/panes/portfolio/PortfolioTreeModel.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
@@ -44,15 +47,19 @@
 #include <QComboBox>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidgetItemIterator>
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -1040,6 +1047,251 @@ INSTANTIATE_TEST_SUITE_P(BusySeries, DeletionRefusedAsBusy,
                          testing::Values(BusyCase{"SplitWizard", BusyWindow::kSplitWizard},
                                          BusyCase{"ChartSelectDateRange", BusyWindow::kChartSelectDateRange}),
                          [](const testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+
+// The menus of the windows given one series, each up as the user's right click leaves it when an
+// automation client deletes the series: the spreadsheet's date header, field header, date cell and
+// field cell menus, the chart's menu, the menu of the Export Data tree and of a colour well in the
+// chart's display properties. The menu ends unchosen at once, through the watch that ends its
+// window; had it stayed, its command (Insert New Dates..., Remove Data...) would open a dialog on
+// the deleted series. The window goes too, and the user is told only where a dialog ended.
+enum class MenuOf {
+    kSheetDateHeader,
+    kSheetFieldHeader,
+    kSheetDateCell,
+    kSheetFieldCell,
+    kChart,
+    kExportTree,
+    kColourWellOfChartDisplayProperties,
+};
+
+struct MenuCase {
+    const char* name;
+    MenuOf menu;
+};
+
+class DeletedSeriesMenus : public PaneWindowsTest, public testing::WithParamInterface<MenuCase> {
+protected:
+    // A right click at the point of the widget, as the mouse gives it.
+    static void RightClick(QWidget& widget, const QPoint& point)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget.mapToGlobal(point));
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+};
+
+TEST_P(DeletedSeriesMenus, TheMenuEndsUnchosenWithItsWindow)
+{
+    const MenuCase c = GetParam();
+    const long series = ImportTextSeries("GONE", Bars());
+    ASSERT_NE(series, 0);
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath = bus.SeriesPath("GONE");
+    ASSERT_FALSE(seriesPath.isEmpty());
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+
+    // The client's deletion while the menu is up; when the menu stays the user picks a command of
+    // it that opens a dialog (the fault), and the dialog is recorded and cancelled.
+    bool menuUp = false;
+    bool endedByItself = false;
+    std::vector<std::string> openedAfter;
+    // Armed once the window is up, just before the right click: the pane's own menu opens it.
+    userpath::DialogWatch menuWatch;
+    const auto watchTheMenu = [&] {
+        menuWatch = userpath::WatchForWindow(
+            [](QWidget* candidate) -> QWidget* {
+                auto* menu = qobject_cast<QMenu*>(candidate);
+                return menu && menu->isVisible() && !menu->actions().isEmpty() ? menu : nullptr;
+            },
+            [&](QWidget& window) {
+                menuUp = true;
+                QPointer<QMenu> menu = &static_cast<QMenu&>(window);
+                const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+                endedByItself =
+                    userpath::WaitFor([&] { return !menu || !menu->isVisible(); }, std::chrono::seconds(20));
+                if (endedByItself)
+                    return;
+                QAction* pick = nullptr;
+                for (QAction* action : menu->actions())
+                    if (action->isEnabled() && !action->isSeparator() && !action->menu() &&
+                        (!pick || action->data().toInt() == CSeriesGridView::kCmdInsertDates ||
+                         action->data().toInt() == CSeriesGridView::kCmdRemoveData))
+                        pick = action;
+                const auto opened = userpath::WatchForWindow(
+                    [](QWidget* candidate) -> QWidget* {
+                        auto* dialog = qobject_cast<QDialog*>(candidate);
+                        return dialog && dialog->isModal() && !qobject_cast<QMessageBox*>(dialog) ? dialog : nullptr;
+                    },
+                    [&](QWidget& dialog) {
+                        openedAfter.push_back(dialog.windowTitle().toStdString());
+                        static_cast<QDialog&>(dialog).reject();
+                    },
+                    std::chrono::seconds(3));
+                if (pick) {
+                    menu->setActiveAction(pick);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                } else {
+                    menu->close();
+                }
+                userpath::WaitFor([&] { return opened.Ran(); }, std::chrono::seconds(3));
+            },
+            std::chrono::seconds(30));
+    };
+
+    bool inDialog = false;
+    switch (c.menu) {
+    case MenuOf::kSheetDateHeader:
+    case MenuOf::kSheetFieldHeader:
+    case MenuOf::kSheetDateCell:
+    case MenuOf::kSheetFieldCell: {
+        app::SpreadsheetWindow* sheet = Open<app::SpreadsheetWindow>(series, Tree::kCmdDisplaySpreadsheet);
+        ASSERT_NE(sheet, nullptr);
+        CSeriesGridView& grid = sheet->View();
+        ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+        const int column = c.menu == MenuOf::kSheetDateHeader || c.menu == MenuOf::kSheetDateCell ? 0 : 1;
+        watchTheMenu();
+        if (c.menu == MenuOf::kSheetDateHeader || c.menu == MenuOf::kSheetFieldHeader) {
+            QHeaderView* header = grid.horizontalHeader();
+            RightClick(*header->viewport(),
+                       QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                              header->height() / 2));
+        } else {
+            RightClick(*grid.viewport(), grid.visualRect(grid.Model().index(3, column)).center());
+        }
+        break;
+    }
+    case MenuOf::kChart: {
+        app::ChartWindow* chart = Open<app::ChartWindow>(series, Tree::kCmdDisplayChartDialog);
+        ASSERT_NE(chart, nullptr);
+        auto* plot = chart->View().findChild<QCustomPlot*>();
+        ASSERT_NE(plot, nullptr);
+        watchTheMenu();
+        RightClick(*plot, plot->rect().center());
+        break;
+    }
+    case MenuOf::kExportTree:
+        inDialog = true;
+        Catch<dialogs::CExportDataTreeDialog>([&] { EXPECT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdExportData)); },
+                                              [&](QDialog& dialog, const std::function<void()>&) {
+                                                  auto* tree = dialog.findChild<QTreeWidget*>();
+                                                  ASSERT_NE(tree, nullptr);
+                                                  ASSERT_GT(tree->topLevelItemCount(), 0);
+                                                  watchTheMenu();
+                                                  RightClick(*tree->viewport(),
+                                                             tree->visualItemRect(tree->topLevelItem(0)).center());
+                                                  if (dialog.isVisible())
+                                                      dialog.reject();
+                                              },
+                                              [](dialogs::CExportDataTreeDialog&) {});
+        break;
+    case MenuOf::kColourWellOfChartDisplayProperties: {
+        inDialog = true;
+        app::ChartWindow* chart = Open<app::ChartWindow>(series, Tree::kCmdDisplayChartDialog);
+        ASSERT_NE(chart, nullptr);
+        Catch<CViewFieldSheet>([&] { chart->View().RunCommand(CSeriesChartView::kCmdDisplayProperties); },
+                               [&](QDialog& dialog, const std::function<void()>&) {
+                                   QToolButton* well = nullptr;
+                                   for (auto* button : dialog.findChildren<QToolButton*>())
+                                       if (!well && button->menu() && button->isVisible())
+                                           well = button;
+                                   ASSERT_NE(well, nullptr) << "no colour well on the display properties";
+                                   watchTheMenu();
+                                   well->showMenu();
+                                   if (dialog.isVisible())
+                                       dialog.reject();
+                               },
+                               [](CViewFieldSheet&) {});
+        break;
+    }
+    }
+    EXPECT_TRUE(userpath::WaitFor([&] { return menuWatch.Ran(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(menuUp) << "no menu opened";
+    EXPECT_TRUE(endedByItself) << "the menu stayed over the deleted series";
+    EXPECT_TRUE(openedAfter.empty()) << "a command of the menu opened \"" << (openedAfter.empty() ? "" : openedAfter[0])
+                                     << "\" on the deleted series";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(SeriesId("GONE"), 0);
+    EXPECT_TRUE(userpath::WaitFor([&] { return WindowsOf(series) == 0; })) << "a window of the deleted series is up";
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + (inDialog ? 1 : 0))
+        << "told where a dialog ended, and only there";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MenusOfASeriesWindow, DeletedSeriesMenus,
+    testing::Values(MenuCase{"SpreadsheetDateHeader", MenuOf::kSheetDateHeader},
+                    MenuCase{"SpreadsheetFieldHeader", MenuOf::kSheetFieldHeader},
+                    MenuCase{"SpreadsheetDateCell", MenuOf::kSheetDateCell},
+                    MenuCase{"SpreadsheetFieldCell", MenuOf::kSheetFieldCell}, MenuCase{"Chart", MenuOf::kChart},
+                    MenuCase{"ExportDataTree", MenuOf::kExportTree},
+                    MenuCase{"ColourWellOfChartDisplayProperties", MenuOf::kColourWellOfChartDisplayProperties}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+
+// A field shown as a column of the Portfolio View (the group's Modify Display Fields), deleted by
+// an automation client: the pane drops the column at once (it showed n/a, and Remove Display Field
+// found no field there), no display row names the field, and the group's other columns stay.
+class DeletedDisplayField : public PaneWindowsTest {
+protected:
+    // The captions of the columns of the group's row, in order.
+    std::vector<std::string> Captions()
+    {
+        std::vector<std::string> captions;
+        views::PortfolioTreeModel& model = PortfolioTree().Model();
+        const int row = PortfolioRow(0, 1);
+        for (int column = 1; row >= 0 && column < model.columnCount(); ++column)
+            if (const views::TreeCell* cell = model.Cell(row, column); cell && !cell->text.empty())
+                captions.push_back(cell->text);
+        return captions;
+    }
+};
+
+TEST_F(DeletedDisplayField, ThePaneDropsItsColumn)
+{
+    const long series = ImportTextSeries("KEPT", Bars());
+    ASSERT_NE(series, 0);
+    const std::string average = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(average.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::vector<std::string> before = Captions();
+
+    // The user adds the average to the group's columns.
+    ASSERT_TRUE(ClickPortfolioRow(0, 1));
+    const auto sheet = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& dialog) {
+        auto& pages = dynamic_cast<dialogs::CGroupSheet&>(dialog.GetSheet());
+        dialogs::CGroupDisplayPage* page = pages.DisplayPage();
+        pages.SetActivePage(page);
+        if (!ChooseField(*page->Tree(), average)) {
+            ADD_FAILURE() << "no " << average << " to add";
+            return dialog.EndWithCancel();
+        }
+        userpath::Click(page->AddButton());
+        userpath::Click(dialog.CloseButton());
+        if (dialog.isVisible())
+            dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdModifyDisplayFields));
+    ASSERT_TRUE(sheet.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<std::string> shown = before;
+    shown.push_back(average);
+    ASSERT_EQ(Captions(), shown) << "the average is no column of the group";
+    const long column = ReadNumber("SELECT [Field ID] FROM [Field Display] WHERE [Group ID] = 1 AND [Field ID] IN "
+                                   "(SELECT [Field ID] FROM [Fields] WHERE [Name] = ?)",
+                                   average);
+    ASSERT_GT(column, 0);
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString fieldPath =
+        userpath::BusClient::PathOf(bus.Call(bus.SeriesPath("KEPT"), "FindField", {QString::fromStdString(average)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+    const QDBusMessage reply = bus.Call(fieldPath, "Delete");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Captions(), before) << "the column of the deleted field stays, or another went with it";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Field Display] WHERE [Field ID] = ?", column), 0);
+    EXPECT_EQ(SeriesId("KEPT"), series);
+}
 
 } // namespace
 } // namespace deletedpanewindows

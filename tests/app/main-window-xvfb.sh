@@ -6,15 +6,16 @@
 # With the app test binary, the program of its user-path test then opens two charts and a
 # spreadsheet one after another on the same screen and saves <artifacts>/three-windows.png.
 # Usage: main-window-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder> [<app_tests>]
+# ORVANTA_TEST_WM=openbox: the same under that window manager (its pictures in <artifacts>/openbox).
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
-    exec xvfb-run -a -n 160 -s "-screen 0 1280x800x24" "$0" "$@"
+    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-160}" -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 program=$1
 grab=$2
-artifacts=$3
+artifacts=$3${ORVANTA_TEST_WM:+/$ORVANTA_TEST_WM}
 tests=${4:-}
 mkdir -p "$artifacts"
 picture="$artifacts/main-window.png"
@@ -23,7 +24,9 @@ rm -f "$picture"
 scratch=$(mktemp -d)
 second=""
 . "$(dirname "$0")/../support/stop-programs.sh"
-trap 'stop ${pid:-} $second; rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/../support/window-manager.sh"
+trap 'stop ${pid:-} $second $wm_pid; rm -rf "$scratch"' EXIT
+start_window_manager "${ORVANTA_TEST_WM:-}" "$scratch/wm.log"
 # The program's registry and data folders stay inside the scratch folder.
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch"
 unset QT_QPA_PLATFORM

@@ -4,22 +4,25 @@
 # the sample fields without posting a message. Saves a picture of the screen to
 # <artifacts>/sample-portfolio.png.
 # Usage: sample-portfolio-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder>
+# ORVANTA_TEST_WM=openbox: the same under that window manager (its pictures in <artifacts>/openbox).
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
-    exec xvfb-run -a -n 161 -s "-screen 0 1280x800x24" "$0" "$@"
+    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-161}" -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 program=$1
 grab=$2
-artifacts=$3
+artifacts=$3${ORVANTA_TEST_WM:+/$ORVANTA_TEST_WM}
 mkdir -p "$artifacts"
 picture="$artifacts/sample-portfolio.png"
 rm -f "$picture"
 
 scratch=$(mktemp -d)
 . "$(dirname "$0")/../support/stop-programs.sh"
-trap 'stop ${pid:-}; rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/../support/window-manager.sh"
+trap 'stop ${pid:-} $wm_pid; rm -rf "$scratch"' EXIT
+start_window_manager "${ORVANTA_TEST_WM:-}" "$scratch/wm.log"
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch"
 unset QT_QPA_PLATFORM
 export ORVANTA_NO_FIRST_START_QUESTIONS=1

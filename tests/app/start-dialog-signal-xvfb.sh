@@ -7,17 +7,20 @@
 #   nested     the start-of-day reminder that opens behind that warning while the start waits
 #   reminder   the start-of-day reminder of a start without the welcome menu
 # Usage: start-dialog-signal-xvfb.sh <orvanta>
+# ORVANTA_TEST_WM=openbox: the same under that window manager.
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-99}" -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 program=$1
 scratch=$(mktemp -d)
 pid=""
 . "$(dirname "$0")/../support/stop-programs.sh"
-trap 'stop $pid; rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/../support/window-manager.sh"
+trap 'stop $pid $wm_pid; rm -rf "$scratch"' EXIT
+start_window_manager "${ORVANTA_TEST_WM:-}" "$scratch/wm.log"
 unset QT_QPA_PLATFORM ORVANTA_WORK_DIR
 marker=BWVQWork.loading
 reminder="Register for the Solution Service Reminder"

@@ -6,6 +6,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "app/welcome/WelcomeDialog.h"
 #include "database/PortfolioRows.h"
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -135,10 +136,17 @@ TEST_F(ChartWindows, ThePortfolioViewKeepsItsWidthFromOneStartToTheNext)
             QCoreApplication::processEvents();
         }
     };
+    // The user starts working (the welcome screen disables the frame, and the program does not
+    // close a portfolio while it is up), then drags the pane's edge to 595 pixels.
+    settle();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* welcome = qobject_cast<CWelcomeDialog*>(window); welcome && welcome->isVisible())
+            welcome->SelectResult(CWelcomeDialog::kStartWorkingEntry);
+    settle();
+    ASSERT_TRUE(Frame().isEnabled()) << "the welcome screen stays";
     Frame().resize(1400, 900);
     settle();
     ASSERT_NE(pane(), nullptr);
-    // The user drags the pane's edge to 595 pixels.
     Frame().resizeDocks({pane()}, {595}, Qt::Horizontal);
     settle();
     const int width = pane()->width();

@@ -96,6 +96,26 @@ TEST_F(PortfolioTree, ARebuildShowsChangedAndEmptiedTables)
     EXPECT_EQ(rebuild(), "My Portfolio\n  Tech\n    AAA\n    BBB\n  Power\n    CCC\n");
 }
 
+// A display row whose field is gone (an older portfolio kept it when the field was deleted) is no
+// column: the group's other columns stand as they did.
+TEST_F(PortfolioTree, ADisplayRowOfAFieldThatIsGoneIsNoColumn)
+{
+    const PointDecimals pointDecimals;
+    const auto rebuild = [&] {
+        Tree().RebuildTree(&m_db, false);
+        Load();
+        return Outline();
+    };
+    const std::string before = rebuild();
+    const long last = ScalarLong("SELECT MAX([Order]) FROM [Field Display] WHERE [Group ID] = 1", {});
+    const long gone = ScalarLong("SELECT MAX([Field ID]) FROM [Fields]", {}) + 100;
+    Insert("Field Display", {{"Group ID", DbValue(1L)},
+                             {"Order", DbValue(last + 1)},
+                             {"Field ID", DbValue(gone)},
+                             {"Width", DbValue(-1L)}});
+    EXPECT_EQ(rebuild(), before);
+}
+
 TEST_F(PortfolioTree, TheTreeColumnAndHeaderRowsStayWhenScrolling)
 {
     // Wide display columns, a narrow window: scrolled sideways, the tree column is still the one

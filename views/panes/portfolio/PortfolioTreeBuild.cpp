@@ -302,7 +302,8 @@ void CPortfolioTreeWindow::LoadGroupDisplayColumns(CUDBDatabase& database, long 
             treeWidth = entry.width;
             continue;
         }
-        if (entry.fieldId == 0)
+        // A display row of a field that is gone (left by an older portfolio) is no column.
+        if (entry.fieldId == 0 || (entry.fieldId > 0 && !m_catalog.FindField(entry.fieldId)))
             continue;
         (entry.order <= parentOrder ? before : after).push_back({entry.fieldId, entry.width});
         if (entry.fieldId > 0) {

@@ -450,7 +450,13 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
             field = m_notices.m_restructuredFields.front();
             m_notices.m_restructuredFields.erase(m_notices.m_restructuredFields.begin());
             shown = ContainsId(m_notices.m_shownFields, field);
+            // A group's display column deleted or renamed: the columns are laid out anew, so that
+            // none stands for a field that is gone.
+            if (ContainsId(m_notices.m_displayFields, field))
+                m_notices.m_rebuildNeeded = true;
         }
+        if (m_notices.m_rebuildNeeded)
+            break;
         if (!shown)
             continue;
         const PortfolioCatalog::Field* info = m_catalog.FindField(field);
