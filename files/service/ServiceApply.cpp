@@ -59,7 +59,6 @@ bool CServiceManager::ProcessServiceItem(CServiceItem& item, foundation::TaskHan
         m_lastError.clear();
         return false;
     }
-    auto& app = foundation::App();
     const foundation::UpdateScope update("SS:PSI");
     bool ok = true;
     bool importFailed = false;
