@@ -351,7 +351,6 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
     // A file without the tables (an older one under upgrade) has nothing to mark.
     if (dataId < 1 || !IsOpen() || !TableExists(tables::kFields))
         return;
-    auto& app = foundation::App();
     {
         const foundation::UpdateScope bracket("MDCD");
         const foundation::SeriesChangeScope change(dataId, 0, true);

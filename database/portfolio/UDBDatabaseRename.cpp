@@ -12,10 +12,10 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 using foundation::App;
@@ -160,17 +160,17 @@ bool CUDBDatabase::DeleteSeriesValuesInRange(long dataId, long groupId, const Da
         GetGroupSeriesIds(groupId, series, true);
         if (series.empty())
             return true;
-        TaskHandle task = 0;
+        TaskHandle handle = 0;
         if (!withoutProgress) {
-            task = app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {});
+            handle = app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {});
             if (!parentTask)
-                app.DisableTaskCancel(task);
+                app.DisableTaskCancel(handle);
         }
+        const foundation::TaskScope task(handle);
         bool result = true;
         for (long member : series)
             if (!DeleteSeriesValuesInRange(member, 0, first, last, task, false))
                 result = false;
-        app.CompleteTask(task, false);
         return result;
     }
 

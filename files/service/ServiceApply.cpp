@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using foundation::DateTime;
@@ -58,7 +59,6 @@ bool CServiceManager::ProcessServiceItem(CServiceItem& item, foundation::TaskHan
         m_lastError.clear();
         return false;
     }
-    auto& app = foundation::App();
     const foundation::UpdateScope update("SS:PSI");
     bool ok = true;
     bool importFailed = false;
@@ -196,7 +196,7 @@ bool CServiceManager::AddToServiceGroup(CServiceItem& item, foundation::TaskHand
     if (item.seriesId == 0 || m_serviceGroup == 0)
         return false;
     auto& app = foundation::App();
-    const foundation::TaskHandle sub = app.AddSeriesTask(task, kTaskUpdating, item.seriesId, 2, "~ Data Series");
+    foundation::TaskScope sub(app.AddSeriesTask(task, kTaskUpdating, item.seriesId, 2, "~ Data Series"));
     CIDList groups;
     m_portfolio->GetSeriesGroupIds(item.seriesId, groups, false);
     const long previous = m_portfolio->GetServiceGroupId(2, false);
@@ -222,7 +222,8 @@ bool CServiceManager::AddToServiceGroup(CServiceItem& item, foundation::TaskHand
     app.AdvanceTaskProgress(sub, 1);
     if (ok && !m_quiet)
         ReportMessage(item.GetDisplayName() + " added to the Solution Service.", item.seriesId, item.groupId, false);
-    app.CompleteTask(sub, !ok);
+    if (!ok)
+        sub.Fail();
     return ok;
 }
 
@@ -231,7 +232,7 @@ bool CServiceManager::RemoveFromService(CServiceItem& item, foundation::TaskHand
     if (item.seriesId == 0 || m_serviceGroup == 0)
         return false;
     auto& app = foundation::App();
-    const foundation::TaskHandle sub = app.AddSeriesTask(task, kTaskUpdating, item.seriesId, 2, "~ Data Series");
+    foundation::TaskScope sub(app.AddSeriesTask(task, kTaskUpdating, item.seriesId, 2, "~ Data Series"));
     const long previous = foundation::GuardedOr(0L, [&] { return m_portfolio->GetServiceGroupId(2, true); });
     bool ok = previous != 0;
     if (!ok)
@@ -249,7 +250,8 @@ bool CServiceManager::RemoveFromService(CServiceItem& item, foundation::TaskHand
     if (ok)
         ReportMessage(item.GetDisplayName() + " removed from the Solution Service.", item.seriesId, item.groupId,
                       false);
-    app.CompleteTask(sub, !ok);
+    if (!ok)
+        sub.Fail();
     return ok;
 }
 
@@ -258,7 +260,7 @@ bool CServiceManager::ApplySolution(CServiceItem& item, foundation::TaskHandle t
     if (item.seriesId == 0 || !item.solutionFile)
         return false;
     auto& app = foundation::App();
-    const foundation::TaskHandle sub = app.AddSeriesTask(task, kTaskApplying, item.seriesId, 3, "~ Solution");
+    foundation::TaskScope sub(app.AddSeriesTask(task, kTaskApplying, item.seriesId, 3, "~ Solution"));
     bool applied = false;
     long quantisetId = 0;
     if (item.solutionOk) {
@@ -303,7 +305,8 @@ bool CServiceManager::ApplySolution(CServiceItem& item, foundation::TaskHandle t
             ReportMessage(item.GetDisplayName() + " Service Signal updated by the Solution Service.", item.seriesId,
                           item.groupId, false);
     }
-    app.CompleteTask(sub, !applied);
+    if (!applied)
+        sub.Fail();
     return applied;
 }
 
@@ -355,9 +358,9 @@ bool CServiceManager::ApplyNotes(CServiceItem& item, foundation::TaskHandle task
     if ((item.seriesId == 0 && item.groupId == 0) || !item.notesFile || !item.notesOk)
         return false;
     auto& app = foundation::App();
-    const foundation::TaskHandle sub = item.seriesId != 0
-                                           ? app.AddSeriesTask(task, kTaskImporting, item.seriesId, 1, "~ Notes")
-                                           : app.AddGroupTask(task, kTaskImporting, item.groupId, 1, "~ Notes");
+    std::optional<foundation::TaskScope> sub(
+        std::in_place, item.seriesId != 0 ? app.AddSeriesTask(task, kTaskImporting, item.seriesId, 1, "~ Notes")
+                                          : app.AddGroupTask(task, kTaskImporting, item.groupId, 1, "~ Notes"));
     bool ok = true;
     int notes = 0;
     std::ifstream in(DataFolderPath(item.notesFile->path), std::ios::binary);
@@ -373,8 +376,10 @@ bool CServiceManager::ApplyNotes(CServiceItem& item, foundation::TaskHandle task
                 ++notes;
             },
             m_lastError);
-    app.AdvanceTaskProgress(sub, 1);
-    app.CompleteTask(sub, !ok);
+    app.AdvanceTaskProgress(*sub, 1);
+    if (!ok)
+        sub->Fail();
+    sub.reset();
     if (ok) {
         SetServiceDate(item.seriesId, item.groupId, kDateNotes, item.notesFile->versionDate);
         if (notes > 0 && !item.addToGroup && !m_quiet)

@@ -340,14 +340,18 @@ bool CServiceManager::StartUpdate()
     }
     if (!failed) {
         auto& app = foundation::App();
-        const foundation::TaskHandle task = app.AddTask(0, kTaskChecking, kServiceName, 3);
-        bool checked = DownloadDefinitionFile();
-        app.AdvanceTaskProgress(task, 1);
-        checked = checked && ReadDefinitionFile();
-        app.AdvanceTaskProgress(task, 1);
-        checked = checked && BuildItems(*portfolio.get());
-        app.AdvanceTaskProgress(task, 1);
-        app.CompleteTask(task, !checked);
+        bool checked = false;
+        {
+            foundation::TaskScope task(app.AddTask(0, kTaskChecking, kServiceName, 3));
+            checked = DownloadDefinitionFile();
+            app.AdvanceTaskProgress(task, 1);
+            checked = checked && ReadDefinitionFile();
+            app.AdvanceTaskProgress(task, 1);
+            checked = checked && BuildItems(*portfolio.get());
+            app.AdvanceTaskProgress(task, 1);
+            if (!checked)
+                task.Fail();
+        }
         if (!checked) {
             failed = true;
         } else if (m_items.GetTotalStepCount() == 0) {
@@ -477,13 +481,14 @@ bool CServiceManager::DownloadItemFile(CServiceItem& item, const CServiceFile& f
                                        long groupId, foundation::TaskHandle task)
 {
     auto& app = foundation::App();
-    const foundation::TaskHandle sub =
+    foundation::TaskScope sub(
         groupId != 0 && item.seriesId == 0
             ? app.AddGroupTask(task, kTaskDownloading, groupId, 1, item.GetDisplayName() + suffix)
-            : app.AddSeriesTask(task, kTaskDownloading, item.seriesId, 1, item.GetDisplayName() + suffix);
+            : app.AddSeriesTask(task, kTaskDownloading, item.seriesId, 1, item.GetDisplayName() + suffix));
     const bool ok = DownloadServiceFile(file.path);
     app.AdvanceTaskProgress(sub, 1);
-    app.CompleteTask(sub, !ok);
+    if (!ok)
+        sub.Fail();
     return ok;
 }
 

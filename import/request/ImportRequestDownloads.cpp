@@ -179,8 +179,7 @@ bool CImportRequest::RequestFromDataSource(CUDBDatabase* database)
         return false;
     bool stop = false;
     if (m_updateNeeded) {
-        const foundation::TaskHandle task =
-            App().AddTask(m_task, kTaskKindDownloader, "New Data using External Downloader", 1);
+        foundation::TaskScope task(App().AddTask(m_task, kTaskKindDownloader, "New Data using External Downloader", 1));
         const short code = m_dataSource->RunDataUpdate();
         if (code != 0) {
             stop = true;
@@ -189,7 +188,8 @@ bool CImportRequest::RequestFromDataSource(CUDBDatabase* database)
                                                ")");
         }
         App().AdvanceTaskProgress(task, 1);
-        App().CompleteTask(task, code != 0);
+        if (code != 0)
+            task.Fail();
     }
     AssignTargetSeriesIds(database);
     bool sent = false;

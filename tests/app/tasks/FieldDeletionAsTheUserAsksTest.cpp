@@ -289,14 +289,16 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
     };
     for (const Path path : {Path{"Current Tasks", true}, Path{"the fields page", false}}) {
         SCOPED_TRACE(path.what);
-        if (path.fromTasks)
+        if (path.fromTasks) {
             ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+        }
         const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kAverageToDelete, {"3"});
         ASSERT_FALSE(name.empty());
         const long field = FieldId(name);
         ASSERT_NE(field, 0);
-        if (!path.fromTasks)
+        if (!path.fromTasks) {
             ASSERT_TRUE(WaitUntilIdle());
+        }
         const std::size_t toldBefore = MessagesWith("could not be deleted").size();
 
         int refusals = 0;
@@ -308,8 +310,9 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
         ASSERT_TRUE(path.fromTasks ? DeleteFromTaskRow(field) : DeleteOnFieldsPage(series, name));
         ASSERT_TRUE(userpath::WaitFor([&] { return refusals > 0; })) << "the deletion met the refusal";
         platform::SetWriteScopeFault({});
-        if (path.fromTasks)
+        if (path.fromTasks) {
             ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+        }
         ASSERT_TRUE(WaitUntilIdle());
 
         EXPECT_EQ(FieldId(name), field) << "nothing was deleted";
