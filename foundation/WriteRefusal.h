@@ -14,7 +14,14 @@ std::string WriteRefusalReason(const std::exception& failure, const std::string&
 // Every database failure raised on this thread notes its code here, so that a caller that only
 // learns "failed" (a guard reported the failure and answered false) can still say why. Taking the
 // note empties it; "" when no failure with a reason was raised since the last take.
-void NoteDatabaseFailure(long errorCode);
+void NoteDatabaseFailure(long errorCode, int engineCode = 0);
 std::string TakeNotedWriteRefusal(const std::string& database = "portfolio");
+
+// Reports a failed write whose reason the caller tells in its own words: with a reason, the
+// failure's own text (the operation that failed) goes only to the diagnostic log; without one (a
+// fault of the program) it is reported as any failure. Returns the reason ("" without one).
+std::string ReportRefusedWrite(const std::exception& failure, const std::string& database = "portfolio");
+// The failure's own text in the diagnostic log (kept only in the diagnostic mode).
+void LogFailureText(const std::exception& failure);
 
 } // namespace foundation

@@ -306,9 +306,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
     try {
         scope.emplace(m_database, kSavepoint);
     } catch (const CDaoException& e) {
-        const std::string reason = foundation::WriteRefusalReason(e, "function database");
-        if (reason.empty())
-            app.ReportDaoException(&e);
+        const std::string reason = foundation::ReportRefusedWrite(e, "function database");
         fail(reason.empty() ? "Internal exception." : "The quantiset could not be imported because " + reason + ".");
         app.CompleteTask(task, true);
         m_lastImportedDefId = 0;

@@ -8,6 +8,8 @@
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "automation/AutoResult.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "platform/WriteGate.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -394,6 +396,8 @@ class SpreadsheetTypedValue : public SpreadsheetCopy {};
 
 TEST_F(SpreadsheetTypedValue, AValueRefusedForAnOutsideHoldSaysWhyAndIsNotStored)
 {
+    // The write gives up after a short patience (the program's own setting).
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(400));
     Grid& grid = *m_grid;
     const double date = grid.Model().RowDate(5);
     const std::string before = Stored(date, "Close");
@@ -425,6 +429,47 @@ TEST_F(SpreadsheetTypedValue, AValueRefusedForAnOutsideHoldSaysWhyAndIsNotStored
     EXPECT_EQ(told, "The value of the \"Close\" field could not be updated because the portfolio is in use by "
                     "another program.");
     EXPECT_EQ(Stored(date, "Close"), before);
+    // Told once, in the user's words: the failed operation is no message of the list.
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%Operation =%"), 0)
+        << ReadRow("SELECT [Text] FROM [Messages] WHERE [Text] LIKE ?", "%Operation =%");
+}
+
+// The sheet's Remove Data... while another program holds the write lock: one box says why, no
+// message repeats it, and every bar stays.
+TEST_F(SpreadsheetTypedValue, RemoveDataRefusedForAnOutsideHoldIsToldOnceWithItsReason)
+{
+    // The write gives up after a short patience (the program's own setting).
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(400));
+    Grid& grid = *m_grid;
+    const std::string bars = std::to_string(m_series);
+    const long before = ReadNumber("SELECT count(*) FROM [Data Series:" + bars + "] WHERE [Date] > ?", "0");
+    const long messages = ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", "");
+    std::vector<std::string> boxes;
+    {
+        userpath::OutsideWriteHold hold(PortfolioFile());
+        ASSERT_TRUE(hold.Held());
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+            boxes.push_back(box.title + ": " + box.text);
+            if (box.title == "Remove Failed")
+                hold.Release();
+        });
+        Dialogs().QueueAnswer(Answer::Yes); // "Remove Data From Middle?", when asked
+        const userpath::DialogWatch range = WhenOpens<dialogs::CRemoveDateRangeDialog>(
+            [](dialogs::CRemoveDateRangeDialog& dialog) { userpath::Click(userpath::ButtonNamed(dialog, "OK")); });
+        grid.setCurrentIndex(grid.Model().index(3, m_close));
+        grid.BuildContextMenu(3, m_close);
+        grid.RunCommand(CSeriesGridView::kCmdRemoveData);
+        EXPECT_TRUE(userpath::WaitFor([&] { return !boxes.empty() && boxes.back().rfind("Remove Failed", 0) == 0; }));
+        Dialogs().WhileShown({});
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(),
+              "Remove Failed: The selected dates could not be removed because the portfolio is in use by another "
+              "program.");
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Data Series:" + bars + "] WHERE [Date] > ?", "0"), before);
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", ""), messages)
+        << ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages] WHERE [Text] <> ?", "");
 }
 
 } // namespace

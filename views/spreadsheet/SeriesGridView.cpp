@@ -475,8 +475,7 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
     } catch (const std::exception& e) {
         if (!m_pasting)
             db->EndTrans(kWriteOwner);
-        m_writeRefusal = foundation::WriteRefusalReason(e);
-        foundation::App().ReportException(&e);
+        m_writeRefusal = foundation::ReportRefusedWrite(e);
         return false;
     }
 }
@@ -669,10 +668,9 @@ bool CSeriesGridView::Paste(const std::string& text)
             db->CommitTrans(kPasteOwner);
         } catch (const std::exception& e) {
             db->EndTrans(kPasteOwner);
-            refused = foundation::WriteRefusalReason(e);
+            refused = foundation::ReportRefusedWrite(e);
             if (refused.empty())
                 refused = "the portfolio could not be written";
-            foundation::App().ReportException(&e);
             m_pasteFirst = m_pasteLast = 0.0;
             for (const auto& field : m_doc->GetViewFields())
                 field->SetDataChanged(false);
@@ -775,15 +773,15 @@ bool CSeriesGridView::RemoveData()
     foundation::AppServices& app = foundation::App();
     const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_doc->GetDataId(), 1, {});
     app.DisableTaskCancel(task);
+    std::string refusal;
     bool removed = false;
-    try {
-        removed = set->DeleteDateRange(start, end, task);
-    } catch (const std::exception& e) {
-        app.ReportException(&e);
-    }
+    foundation::GuardedWrite(refusal, [&] { removed = set->DeleteDateRange(start, end, task, &refusal); });
     app.CompleteTask(task, !removed);
     if (!removed) {
-        m_dialogs.Warn(this, "Remove Failed", "The selected dates could not be removed.");
+        // Told once, with its reason: the failure's own text is only in the diagnostic log.
+        m_dialogs.Warn(this, "Remove Failed",
+                       "The selected dates could not be removed" +
+                           (refusal.empty() ? std::string(".") : " because " + refusal + "."));
         return false;
     }
     return true;

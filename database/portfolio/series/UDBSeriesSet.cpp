@@ -994,7 +994,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
     return ok;
 }
 
-bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, TaskHandle owner)
+bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, TaskHandle owner, std::string* refusal)
 {
     if (!isSetDate(start) || !isSetDate(end))
         return false;
@@ -1005,11 +1005,14 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
         return false;
     }
     Advance(task, 1);
-    const bool ok = foundation::Guarded([&] {
+    std::string reason;
+    const bool ok = foundation::GuardedWrite(reason, [&] {
         m_database->Execute("DELETE FROM " + m_tableName + " WHERE " + std::string(kDateOnOrAfter) + " AND " +
                                 kDateOnOrBefore,
                             std::vector<DbValue>{DbValue(start), DbValue(end)});
     });
+    if (refusal)
+        *refusal = reason;
     Advance(task, 1);
     App().UnlockSeriesForWrite(m_dataId);
     Advance(task, 1);
