@@ -26,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -470,6 +471,48 @@ TEST_F(SpreadsheetTypedValue, RemoveDataRefusedForAnOutsideHoldIsToldOnceWithIts
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Data Series:" + bars + "] WHERE [Date] > ?", "0"), before);
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", ""), messages)
         << ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages] WHERE [Text] <> ?", "");
+}
+
+// An index's prices past a thousand (and past ten thousand): each of the sheet's Open, High, Low
+// and Close columns is wide enough for every value it shows, none cut short ("3,...").
+class WidePrices : public SheetOfSeries {};
+
+TEST_F(WidePrices, EveryPriceColumnFitsItsValues)
+{
+    std::string text = "Date,Open,High,Low,Close\n";
+    for (int day = 1; day <= kBars; ++day) {
+        const double base = day % 2 ? 3456.78 : 34567.89;
+        text += "03/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/2024," + std::to_string(base + day) +
+                "," + std::to_string(base + day + 11.25) + "," + std::to_string(base + day - 12.5) + "," +
+                std::to_string(base + day + 3.75) + "\n";
+    }
+    const long series = ImportTextSeries("^IDX", text);
+    ASSERT_NE(series, 0);
+    int open = 0;
+    int high = 0;
+    OpenSheet(series, "Open", "High", open, high);
+    Grid& grid = *m_grid;
+    ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+    int checked = 0;
+    for (int column = 1; column <= grid.Model().FieldColumns(); ++column) {
+        const std::string header = grid.Model().ColumnAt(column).header;
+        if (header != "Open" && header != "High" && header != "Low" && header != "Close")
+            continue;
+        ++checked;
+        for (int row = 0; row < std::min(grid.Model().DataRows(), 12); ++row) {
+            const QModelIndex at = grid.Model().index(row, column);
+            const QString shown = at.data(Qt::DisplayRole).toString();
+            ASSERT_FALSE(shown.isEmpty()) << header << " " << row;
+            QStyleOptionViewItem option;
+            option.initFrom(grid.viewport());
+            option.font = grid.font();
+            option.text = shown;
+            EXPECT_LE(grid.itemDelegate()->sizeHint(option, at).width(), grid.columnWidth(column))
+                << header << " of row " << row << " shows " << shown.toStdString() << " in " << grid.columnWidth(column)
+                << " pixels";
+        }
+    }
+    EXPECT_EQ(checked, 4) << "the sheet shows the four prices";
 }
 
 } // namespace

@@ -360,6 +360,7 @@ bool CSeriesGridView::FillNextBlock()
     const int first = m_plan.nextFirst;
     const int last = m_plan.nextLast;
     FillRows(first, last - first + 1);
+    WidenToShownValues();
     const int total = m_model.rowCount();
     if (!m_plan.goingUp) {
         if (last >= total - 1) {
@@ -386,6 +387,25 @@ bool CSeriesGridView::FillNextBlock()
     if (m_plan.nextFirst < 0)
         StopLoading();
     return true;
+}
+
+void CSeriesGridView::WidenToShownValues()
+{
+    const auto& fields = m_doc->GetViewFields();
+    // The rows in view only: a block filled below them costs no measure of thousands of rows.
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    horizontalHeader()->setResizeContentsPrecision(0);
+    m_sizingColumns = true;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]->GetSettings().sheetColumnWidth > 0)
+            continue; // the user's width
+        const int column = static_cast<int>(i) + 1;
+        const int wanted = std::min(sizeHintForColumn(column), kMaxColumnWidth);
+        if (wanted > columnWidth(column))
+            setColumnWidth(column, wanted);
+    }
+    m_sizingColumns = false;
+    horizontalHeader()->setResizeContentsPrecision(precision);
 }
 
 bool CSeriesGridView::IsPlainField(const CViewField& field) const
