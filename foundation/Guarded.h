@@ -21,10 +21,10 @@ namespace foundation {
 //                                   column an older file may already have, a table already gone);
 //                                   another std::exception is a general message. Answers false only
 //                                   for that reported failure.
-//     GuardedWrite(refusal, body)   a write whose refusal the caller tells in its own words: the
-//                                   reason goes to `refusal` and the failure's own text only to the
-//                                   diagnostic log (ReportRefusedWrite); a failure without a reason
-//                                   is reported as Guarded does. Answers false after either.
+//     GuardedWrite(refusal, body)   a write that may be refused: the reason goes to `refusal`, one
+//                                   message in words, the failure's own text only to the diagnostic
+//                                   log (ReportRefusedWrite); a failure without a reason is reported
+//                                   as Guarded does. Answers false after either.
 
 template <typename T, typename Body> T GuardedOr(T fallback, Body&& body)
 {

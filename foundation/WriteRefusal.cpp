@@ -63,11 +63,19 @@ std::string ReportRefusedWrite(const std::exception& failure, const std::string&
 {
     AppServices& app = App();
     std::string reason = WriteRefusalReason(failure, database);
-    if (reason.empty())
+    if (reason.empty()) {
         app.ReportAnyException(failure);
-    else
-        LogFailureText(failure);
+        return reason;
+    }
+    // One message in the user's words; the operation that failed is the developer's.
+    app.AddMessage(kSourceException, RefusedWriteText(reason), kMessageError);
+    LogFailureText(failure);
     return reason;
+}
+
+std::string RefusedWriteText(const std::string& reason)
+{
+    return "The change was not stored because " + reason + ".";
 }
 
 void LogFailureText(const std::exception& failure)

@@ -17,10 +17,13 @@ std::string WriteRefusalReason(const std::exception& failure, const std::string&
 void NoteDatabaseFailure(long errorCode, int engineCode = 0);
 std::string TakeNotedWriteRefusal(const std::string& database = "portfolio");
 
-// Reports a failed write whose reason the caller tells in its own words: with a reason, the
-// failure's own text (the operation that failed) goes only to the diagnostic log; without one (a
-// fault of the program) it is reported as any failure. Returns the reason ("" without one).
+// Reports a failed write: with a reason, one message in the user's words (RefusedWriteText) and the
+// failure's own text (the operation that failed) only in the diagnostic log; without one (a fault
+// of the program) it is reported as any failure. Returns the reason ("" without one), which the
+// caller may tell in its box or answer besides.
 std::string ReportRefusedWrite(const std::exception& failure, const std::string& database = "portfolio");
+// "The change was not stored because <reason>."
+std::string RefusedWriteText(const std::string& reason);
 // The failure's own text in the diagnostic log (kept only in the diagnostic mode).
 void LogFailureText(const std::exception& failure);
 

@@ -435,8 +435,8 @@ TEST_F(SpreadsheetTypedValue, AValueRefusedForAnOutsideHoldSaysWhyAndIsNotStored
         << ReadRow("SELECT [Text] FROM [Messages] WHERE [Text] LIKE ?", "%Operation =%");
 }
 
-// The sheet's Remove Data... while another program holds the write lock: one box says why, no
-// message repeats it, and every bar stays.
+// The sheet's Remove Data... while another program holds the write lock: one box says why, one
+// message in words (no operation text) records it, and every bar stays.
 TEST_F(SpreadsheetTypedValue, RemoveDataRefusedForAnOutsideHoldIsToldOnceWithItsReason)
 {
     // The write gives up after a short patience (the program's own setting).
@@ -469,8 +469,14 @@ TEST_F(SpreadsheetTypedValue, RemoveDataRefusedForAnOutsideHoldIsToldOnceWithIts
               "Remove Failed: The selected dates could not be removed because the portfolio is in use by another "
               "program.");
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Data Series:" + bars + "] WHERE [Date] > ?", "0"), before);
-    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", ""), messages)
+    // Kept while the portfolio was held, the message is stored once it is free.
+    EXPECT_TRUE(userpath::WaitFor(
+        [&] { return ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", "") > messages; }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", ""), messages + 1)
         << ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages] WHERE [Text] <> ?", "");
+    EXPECT_EQ(ReadRow("SELECT [Text] FROM [Messages] ORDER BY rowid DESC LIMIT ?", "1"),
+              "The change was not stored because the portfolio is in use by another program.");
 }
 
 // An index's prices past a thousand (and past ten thousand): each of the sheet's Open, High, Low

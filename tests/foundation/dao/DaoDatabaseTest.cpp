@@ -541,9 +541,9 @@ TEST_F(DatabaseFixture, EveryWriteScopeMarksItsThreadWhileOpen)
 
 // A write that cannot have the file is refused with who kept it: another program's write lock, or
 // the turn of the program's own writers (another thread's transaction). The reason reaches the
-// caller from the exception and from the note; the guard of a write the caller words itself puts
-// nothing in the message list (the operation's text is only for the diagnostic log), while a fault
-// without a reason is still reported.
+// caller from the exception and from the note; the guard of a write puts one message in the user's
+// words in the list (the operation's text is only for the diagnostic log), while a fault without a
+// reason is still reported as before.
 TEST_F(DatabaseFixture, ARefusedWriteSaysWhoKeptTheFileAndLeavesTheOperationToTheDiagnosticLog)
 {
     const auto patience = platform::WritePatience();
@@ -593,14 +593,18 @@ TEST_F(DatabaseFixture, ARefusedWriteSaysWhoKeptTheFileAndLeavesTheOperationToTh
         std::string refusal;
         EXPECT_FALSE(foundation::GuardedWrite(refusal, [&] { db.BeginTrans("Mine"); }));
         EXPECT_EQ(refusal, c.reason);
-        EXPECT_TRUE(foundation::App().Messages().empty()) << foundation::App().Messages().front().text;
+        const std::string words = "The change was not stored because " + std::string(c.reason) + ".";
+        ASSERT_EQ(foundation::App().Messages().size(), 1u);
+        EXPECT_EQ(foundation::App().Messages().front().text, words);
+        foundation::App().ClearMessages();
         foundation::App().SetDiagnosticMode(true);
         EXPECT_FALSE(foundation::GuardedWrite(refusal, [&] { db.BeginTrans("Mine"); }));
         foundation::App().SetDiagnosticMode(false);
-        ASSERT_EQ(foundation::App().Messages().size(), 1u);
-        EXPECT_EQ(foundation::App().Messages().front().type, foundation::kMessageDiagnostic);
-        EXPECT_NE(foundation::App().Messages().front().text.find("(Operation = BeginTrans:Mine)"), std::string::npos)
-            << foundation::App().Messages().front().text;
+        ASSERT_EQ(foundation::App().Messages().size(), 2u);
+        EXPECT_EQ(foundation::App().Messages().front().text, words);
+        EXPECT_EQ(foundation::App().Messages().back().type, foundation::kMessageDiagnostic);
+        EXPECT_NE(foundation::App().Messages().back().text.find("(Operation = BeginTrans:Mine)"), std::string::npos)
+            << foundation::App().Messages().back().text;
         foundation::App().ClearMessages();
         letGo();
     }
