@@ -897,6 +897,14 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     std::optional<WorkDirectoryCopy::Kind> copyFirst;
     const bool withWindow = m_frame && !quiet;
 
+    const auto refused = [this](std::string why) {
+        // One line: the box's paragraphs are the client's sentence parts.
+        for (size_t at = why.find('\n'); at != std::string::npos; at = why.find('\n', at)) {
+            const size_t end = why.find_first_not_of('\n', at);
+            why.replace(at, (end == std::string::npos ? why.size() : end) - at, " ");
+        }
+        m_switchRefusal = std::move(why);
+    };
     if (IsDirectoryInUseByOther(m_workDirectory)) {
         title = "Work Directory in Use";
         reason = "Another copy of Orvanta is currently open.\n\nThe following Orvanta work directory is currently in "
@@ -955,6 +963,9 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
             } else if (quiet) {
                 if (mode == kAskToConvert)
                     mode = kNeverConvert;
+                refused("the work directory holds the databases of an earlier version of Orvanta, and this open "
+                        "mode does not convert them: open it with a mode that converts it in place, a copy of it "
+                        "or after a backup of it");
                 proceed = false;
             } else {
                 askOther = false;
@@ -981,6 +992,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
             }
         } else {
             // The conversion was asked for and did not succeed.
+            refused("the databases of the earlier version could not be converted");
             if (withWindow)
                 m_dialogs->Tell(m_frame.get(), "Databases Could Not Be Converted",
                                 "An error occurred while trying to convert the database.", DialogServices::Icon::Error);
@@ -1019,6 +1031,9 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
         }
     }
 
+    // What ends the switch here (no one to ask for another folder, or nothing to go on with) is its reason.
+    if (!result && m_switchRefusal.empty() && (!proceed || (askOther && !withWindow)))
+        refused(!reason.empty() ? reason : "the databases of the work directory could not be opened");
     std::string target = m_workDirectory;
     if (proceed && askOther) {
         if (!withWindow)
@@ -1047,6 +1062,8 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
         const WorkDirectoryCopy::Kind kind = *copyFirst;
         const std::string destination = WorkDirectoryCopy::Destination(target, kind);
         if (!WorkDirectoryCopy::CopyFiles(target, destination, kind, quiet, *m_services)) {
+            refused(kind == WorkDirectoryCopy::Kind::Copy ? "the work directory could not be copied"
+                                                          : "the backup copy of the work directory could not be made");
             if (withWindow)
                 m_dialogs->Tell(m_frame.get(), "Copy Failed", "The work directory could not be copied.",
                                 DialogServices::Icon::Error);
@@ -1079,6 +1096,7 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     // that does not is reported, and the folder that stays open accepts acquisitions again.
     if (!m_pool->WaitForAllReleased()) {
         m_pool->ClearShutdownState();
+        m_switchRefusal = "one or more processes using the database did not stop in a reasonable period of time";
         if (!quiet && visible)
             m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
                             "The current work directory could not be closed.\n\nOne or more processes using the "
@@ -1089,6 +1107,7 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     }
     m_pool->CloseIdleEntries();
     if (!CreateFolder(folder)) {
+        m_switchRefusal = "the requested work directory could not be created";
         if (!quiet)
             m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
                             "The requested work directory could not be created.\n\n", DialogServices::Icon::Warning);
@@ -1122,6 +1141,7 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         return true;
     if (RefuseWhileRewriting("Change Work Directory Failed", quiet, why))
         return false;
+    m_switchRefusal.clear();
     const bool changingBefore = std::exchange(m_changingWorkDirectory, true);
     const auto changed = qScopeGuard([&] { m_changingWorkDirectory = changingBefore; });
     const bool wereStopped = m_managersStopped;
@@ -1182,6 +1202,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
             m_frame->RunStartOfDayTasks(quiet, quiet);
     }
     m_processing->StoreKeptMessages();
+    if (!result && why && why->empty())
+        *why = m_switchRefusal.empty() ? "the work directory could not be opened" : m_switchRefusal;
     return result;
 }
 

@@ -293,6 +293,8 @@ private:
     bool m_compacting = false;
     bool m_changingWorkDirectory = false;
     bool m_symbolFailureAccepted = false;
+    // Why the last switch of work directory was refused, in words, for a caller that shows no box.
+    std::string m_switchRefusal;
     // The default folder could not be made and the install folder's "Work" was used (or both failed).
     bool m_fallbackUsed = false;
     bool m_fallbackFailed = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 
 #include <exception>
@@ -20,6 +21,10 @@ namespace foundation {
 //                                   column an older file may already have, a table already gone);
 //                                   another std::exception is a general message. Answers false only
 //                                   for that reported failure.
+//     GuardedWrite(refusal, body)   a write that may be refused: the reason goes to `refusal`, one
+//                                   message in words, the failure's own text only to the diagnostic
+//                                   log (ReportRefusedWrite); a failure without a reason is reported
+//                                   as Guarded does. Answers false after either.
 
 template <typename T, typename Body> T GuardedOr(T fallback, Body&& body)
 {
@@ -68,6 +73,17 @@ template <typename Body> bool GuardedQuietDao(Body&& body)
         return true;
     } catch (const std::exception& e) {
         App().ReportException(&e);
+    }
+    return false;
+}
+
+template <typename Body> bool GuardedWrite(std::string& refusal, Body&& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception& e) {
+        refusal = ReportRefusedWrite(e);
     }
     return false;
 }

@@ -1,15 +1,23 @@
 #include "foundation/WriteRefusal.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
+#include "platform/SqliteError.h"
+
+#include <utility>
 
 namespace foundation {
 
 namespace {
 
 thread_local long t_notedFailure = 0;
+thread_local int t_notedEngineCode = 0;
 
-std::string ReasonOf(long errorCode, const std::string& database)
+std::string ReasonOf(long errorCode, int engineCode, const std::string& database)
 {
+    // The turn among the program's own writers was not had: no other program is involved.
+    if (engineCode == platform::kSqliteBusyOwnWriters)
+        return "the " + database + " is busy with other work of this program";
     switch (errorCode) {
     case jet::kLocked:
     case jet::kReadLocked:
@@ -34,7 +42,8 @@ std::string ReasonOf(long errorCode, const std::string& database)
 std::string WriteRefusalReason(const std::exception& failure, const std::string& database)
 {
     const auto* dao = dynamic_cast<const CDaoException*>(&failure);
-    return dao ? ReasonOf(dao->GetErrorCode(), database) : std::string();
+    return dao && dao->m_errorInfo ? ReasonOf(dao->GetErrorCode(), dao->m_errorInfo->engineCode, database)
+                                   : std::string();
 }
 
 bool IsPassingRefusalCode(long errorCode)
@@ -58,16 +67,44 @@ bool IsPassingRefusal(const std::exception& failure)
     return dao && IsPassingRefusalCode(dao->GetErrorCode());
 }
 
-void NoteDatabaseFailure(long errorCode)
+void NoteDatabaseFailure(long errorCode, int engineCode)
 {
     t_notedFailure = errorCode;
+    t_notedEngineCode = engineCode;
 }
 
 std::string TakeNotedWriteRefusal(const std::string& database)
 {
     const long code = t_notedFailure;
     t_notedFailure = 0;
-    return code ? ReasonOf(code, database) : std::string();
+    return code ? ReasonOf(code, std::exchange(t_notedEngineCode, 0), database) : std::string();
+}
+
+std::string ReportRefusedWrite(const std::exception& failure, const std::string& database)
+{
+    AppServices& app = App();
+    std::string reason = WriteRefusalReason(failure, database);
+    if (reason.empty()) {
+        app.ReportAnyException(failure);
+        return reason;
+    }
+    // One message in the user's words; the operation that failed is the developer's.
+    app.AddMessage(kSourceException, RefusedWriteText(reason), kMessageError);
+    LogFailureText(failure);
+    return reason;
+}
+
+std::string RefusedWriteText(const std::string& reason)
+{
+    return "The change was not stored because " + reason + ".";
+}
+
+void LogFailureText(const std::exception& failure)
+{
+    AppServices& app = App();
+    if (app.IsDiagnosticMode())
+        app.AddMessage(kSourceDiagnostic, "BWMode: Write refused: " + app.ReportAnyException(failure, false),
+                       kMessageDiagnostic);
 }
 
 } // namespace foundation

@@ -143,7 +143,7 @@ void SqliteConnection::TakeTurn()
         char text[160];
         std::snprintf(text, sizeof text, "database is locked (the program's other writers kept it for %.1f s)",
                       static_cast<double>(patience.count()) / 1000.0);
-        throw SqliteError(SQLITE_BUSY, SQLITE_BUSY, text);
+        throw SqliteError(SQLITE_BUSY, kSqliteBusyOwnWriters, text);
     }
     m_hasTurn = true;
     m_turnDeadline = deadline;

@@ -5,6 +5,11 @@
 
 namespace platform {
 
+// The extended result code of a write refused because the program's own writers kept their turn
+// past the write patience (SQLITE_BUSY with a code of our own beyond the library's): the file was
+// not held by another program.
+inline constexpr int kSqliteBusyOwnWriters = 5 | (0x7F << 8);
+
 // A failure reported by the SQLite library: the primary and extended result codes and the
 // library's own message. The database classes above turn it into their own exception, so this
 // type never travels further than the layer that called SQLite.

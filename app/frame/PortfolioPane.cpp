@@ -14,6 +14,7 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/groups/NewGroupDialog.h"
+#include "foundation/Guarded.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 namespace app {
@@ -177,6 +178,18 @@ bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNod
     dialog.m_selectedStart = start;
     dialog.m_selectedEnd = end;
     dialog.m_periodicity = periodFlags;
+    // A field deleted elsewhere leaves the list at once, not only when the file has been chosen.
+    if (fields)
+        dialog.WatchFields(m_app.DataDialogs(), [this](const CExportDataTreeNode& field) {
+            CUDBDatabase* database = AcquirePortfolioWithoutFailureBox("PPS:EF");
+            if (!database)
+                return true; // cannot be read: kept, and the export's own check refuses it later
+            const bool there = foundation::GuardedAllOr(true, [&] {
+                return database->FindFieldId(field.GetNameOrText(), field.m_seriesId, field.m_groupId) != 0;
+            });
+            ReleasePortfolio("PPS:EF", database);
+            return there;
+        });
     // The export of one series ends once the series is deleted elsewhere.
     const auto* top = dynamic_cast<const CExportDataTreeNode*>(root.GetFirstChild());
     std::unique_ptr<dialogs::SeriesGoneWatch> gone;

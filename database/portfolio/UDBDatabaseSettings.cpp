@@ -58,17 +58,12 @@ std::string CUDBDatabase::StoreSettings(const std::vector<std::pair<std::string,
     if (changed.empty())
         return {};
     std::string refusal;
-    const bool stored = foundation::Guarded([&] {
-        try {
-            CDaoSavepoint scope(*this, "store_settings");
-            CUDBSettingsSet set(this);
-            for (const auto& [key, value] : changed)
-                set.StoreValue(key, value);
-            scope.Finish(true);
-        } catch (const std::exception& e) {
-            refusal = foundation::WriteRefusalReason(e);
-            throw;
-        }
+    const bool stored = foundation::GuardedWrite(refusal, [&] {
+        CDaoSavepoint scope(*this, "store_settings");
+        CUDBSettingsSet set(this);
+        for (const auto& [key, value] : changed)
+            set.StoreValue(key, value);
+        scope.Finish(true);
     });
     if (stored)
         return {};

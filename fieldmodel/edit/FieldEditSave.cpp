@@ -169,14 +169,7 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
         // the writes after those reads never meet a snapshot the worker made stale. Without it
         // (the lock not had within the busy timeout) nothing is written: the failure is reported.
         std::optional<CDaoSavepoint> scope;
-        if (foundation::Guarded([&] {
-                try {
-                    scope.emplace(*db, kSavepoint);
-                } catch (const CDaoException& e) {
-                    m_saveRefusal = foundation::WriteRefusalReason(e);
-                    throw;
-                }
-            })) {
+        if (foundation::GuardedWrite(m_saveRefusal, [&] { scope.emplace(*db, kSavepoint); })) {
             result = quantiset ? m_solutionEdit->Save(db.get(), *this, task) : SaveToDatabase(db.get(), task, options);
             scope->Finish(result);
         }

@@ -307,9 +307,8 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
         }
         scope.Finish(ok);
     } catch (const CDaoException& e) {
-        app.ReportDaoException(&e);
         // A refusal with a reason (another program's hold) is told, as the import's own refusals are.
-        if (const std::string reason = foundation::WriteRefusalReason(e, "function database");
+        if (const std::string reason = foundation::ReportRefusedWrite(e, "function database");
             !reason.empty() && m_context.errorText.empty())
             m_context.errorText = "The functions could not be imported because " + reason + ".";
         ok = false;

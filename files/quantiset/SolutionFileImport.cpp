@@ -306,9 +306,12 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
     try {
         scope.emplace(m_database, kSavepoint);
     } catch (const CDaoException& e) {
+        // The import's own refusal below says why: the operation goes only to the diagnostic log.
         const std::string reason = foundation::WriteRefusalReason(e, "function database");
         if (reason.empty())
             app.ReportDaoException(&e);
+        else
+            foundation::LogFailureText(e);
         fail(reason.empty() ? "Internal exception." : "The quantiset could not be imported because " + reason + ".");
         app.CompleteTask(task, true);
         m_lastImportedDefId = 0;

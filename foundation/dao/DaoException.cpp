@@ -170,6 +170,7 @@ void ThrowDaoException(const platform::SqliteError& error, std::string_view oper
     }
     CDaoException exception(number, compose(message, operation), "SQLite");
     exception.m_errorInfo->engineCode = error.ExtendedCode();
+    foundation::NoteDatabaseFailure(number, error.ExtendedCode());
     throw exception;
 }
 

@@ -467,9 +467,11 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
     } catch (const CDaoException& e) {
         // Without its scope the deletion could not be given back: nothing is written.
         const std::string reason = foundation::WriteRefusalReason(e);
+        if (!reason.empty())
+            foundation::LogFailureText(e); // the user reads the reason; the operation is the developer's
         SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
                      " No data was changed.",
-                 &e);
+                 reason.empty() ? &e : nullptr);
         s.failed = true;
         return false;
     }

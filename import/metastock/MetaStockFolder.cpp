@@ -158,40 +158,29 @@ std::int32_t todayDate()
     return now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
 }
 
-// Two neighbours in the wrong order are taken for swapped when this many of the file's usual
-// steps or fewer part them; farther apart, one of them holds a damaged date.
-constexpr double kSwapSteps = 10;
+// A record set aside from the date order is put back at its date when that date lies between the
+// records kept this many places before and after it: records that changed places with a few
+// neighbours. One farther from its place cannot be told from a damaged date.
+constexpr size_t kPlaceReach = 3;
 constexpr double kSmallestStep = 1.0 / foundation::kMinutesPerDay;
+// A last record farther past the one before it than this many times the widest step between the
+// others is named: the next import without overwrite reads on from its date.
+constexpr double kFarPastSteps = 10;
 
-// The files keep date order. Two neighbours that only trade places are put back in order; of what
-// still breaks the order, the fewest records are left out, so that one damaged date costs its own
-// record and not those around it. Among equally long orders the one spanning the fewest days
-// stands: damaged dates lie far from the good ones.
+// The files keep date order. The fewest records are set aside so that the rest keep it (the
+// longest run in order, not necessarily adjacent), so that one damaged date costs its own record
+// and not those around it; among equally long runs the one spanning the fewest days stands, as
+// damaged dates lie far from the good ones. A record set aside whose date fits between the kept
+// records around it is put back at its date; the others are left out and counted.
 void keepDateOrder(std::vector<Dated>& dated, ReadReport& r)
 {
     const size_t n = dated.size();
     const auto inOrder = [](const Dated& a, const Dated& b) { return orderKey(a.record) < orderKey(b.record); };
     if (std::is_sorted(dated.begin(), dated.end(), inOrder))
         return;
-    std::vector<double> steps;
-    steps.reserve(n - 1);
-    for (size_t i = 1; i < n; ++i)
-        steps.push_back(std::fabs(dated[i].serial - dated[i - 1].serial));
-    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
-    const double usualStep = std::max(steps[steps.size() / 2], kSmallestStep);
     const auto key = [&](size_t i) { return orderKey(dated[i].record); };
-    for (size_t i = 0; i + 1 < n; ++i) {
-        if (key(i) <= key(i + 1))
-            continue;
-        const bool fitsBefore = i == 0 || key(i - 1) <= key(i + 1);
-        const bool fitsAfter = i + 2 >= n || key(i) <= key(i + 2);
-        if (fitsBefore && fitsAfter && dated[i].serial - dated[i + 1].serial <= kSwapSteps * usualStep) {
-            std::swap(dated[i], dated[i + 1]);
-            ++i;
-        }
-    }
-    // The longest run in order (not necessarily adjacent), by a prefix maximum over the ranks of
-    // the keys: for each record the best chain ending at it, longest first, then latest start.
+    // The longest run in order by a prefix maximum over the ranks of the keys: for each record the
+    // best chain ending at it, longest first, then latest start.
     std::vector<std::int64_t> keys(n);
     for (size_t i = 0; i < n; ++i)
         keys[i] = key(i);
@@ -231,29 +220,73 @@ void keepDateOrder(std::vector<Dated>& dated, ReadReport& r)
     std::vector<bool> kept(n, false);
     for (long i = last; i >= 0; i = previous[static_cast<size_t>(i)])
         kept[static_cast<size_t>(i)] = true;
-    std::vector<Dated> ordered;
-    ordered.reserve(static_cast<size_t>(ending[static_cast<size_t>(last)].length));
+    // The kept records around each place: the nearest kPlaceReach before it and after it.
+    std::vector<size_t> spine;
+    for (size_t i = 0; i < n; ++i)
+        if (kept[i])
+            spine.push_back(i);
+    // Where fewer kept records lie on one side (at the file's ends), that side reaches as far as
+    // kPlaceReach of the file's usual steps past the farthest of them.
+    std::vector<double> steps;
+    for (size_t k = 1; k < spine.size(); ++k)
+        steps.push_back(dated[spine[k]].serial - dated[spine[k - 1]].serial);
+    double usualStep = kSmallestStep;
+    if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+        usualStep = std::max(steps[steps.size() / 2], kSmallestStep);
+    }
+    const double openReach = static_cast<double>(kPlaceReach) * usualStep;
+    std::vector<bool> placed(n, false);
     for (size_t i = 0; i < n; ++i) {
-        if (kept[i]) {
-            ordered.push_back(dated[i]);
+        if (kept[i])
+            continue;
+        const auto after = std::lower_bound(spine.begin(), spine.end(), i);
+        const size_t before = static_cast<size_t>(after - spine.begin());
+        const size_t behind = static_cast<size_t>(spine.end() - after);
+        const bool aboveLow = before >= kPlaceReach ? key(spine[before - kPlaceReach]) <= key(i)
+                                                    : dated[spine.front()].serial - openReach <= dated[i].serial;
+        const bool belowHigh = behind >= kPlaceReach ? key(i) <= key(*(after + (kPlaceReach - 1)))
+                                                     : dated[i].serial <= dated[spine.back()].serial + openReach;
+        if (aboveLow && belowHigh) {
+            placed[i] = true;
+            ++r.placed;
             continue;
         }
         if (r.unordered++ == 0) {
             r.firstUnordered = dated[i].number;
             r.unorderedDate = dated[i].record.date;
-            for (size_t b = i; b-- > 0;)
-                if (kept[b]) {
-                    r.previousDate = dated[b].record.date;
-                    break;
-                }
-            for (size_t a = i + 1; a < n; ++a)
-                if (kept[a]) {
-                    r.nextDate = dated[a].record.date;
-                    break;
-                }
+            r.previousDate = before > 0 ? dated[spine[before - 1]].record.date : 0;
+            r.nextDate = behind > 0 ? dated[*after].record.date : 0;
         }
     }
+    // The kept run first, so that a record put back on a date already kept comes after it and is
+    // the one dropped as a repeated date.
+    std::vector<Dated> ordered;
+    ordered.reserve(spine.size() + static_cast<size_t>(r.placed));
+    for (const size_t i : spine)
+        ordered.push_back(dated[i]);
+    for (size_t i = 0; i < n; ++i)
+        if (placed[i])
+            ordered.push_back(dated[i]);
+    std::stable_sort(ordered.begin(), ordered.end(), inOrder);
     dated = std::move(ordered);
+}
+
+// Names the last record when it lies far past the others (kept: its date may be true).
+void markFarPast(const std::vector<Dated>& dated, ReadReport& r)
+{
+    const size_t n = dated.size();
+    if (n < 3)
+        return;
+    double widest = 0;
+    for (size_t i = 1; i + 1 < n; ++i)
+        widest = std::max(widest, dated[i].serial - dated[i - 1].serial);
+    const double step = dated[n - 1].serial - dated[n - 2].serial;
+    if (widest > 0 && step > kFarPastSteps * widest) {
+        r.farPast = dated[n - 1].number;
+        r.farPastDate = dated[n - 1].record.date;
+        r.farPastBefore = dated[n - 2].record.date;
+    }
 }
 
 } // namespace
@@ -513,10 +546,13 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
         dated.push_back({p, static_cast<long>(i), daySerial(p.date, p.time)});
     }
     keepDateOrder(dated, r);
+    markFarPast(dated, r);
     out.reserve(dated.size());
     for (const Dated& d : dated)
         if (d.record.date > fromDate || (d.record.date == fromDate && d.record.time >= fromTime))
             out.push_back(d.record);
+    if (out.empty())
+        r.farPast = 0; // the last record is not read
     return kOk;
 }
 

@@ -58,6 +58,10 @@ struct ReadReport {
     std::int32_t unorderedDate = 0; // its date (yyyymmdd), and those of the records kept before and
     std::int32_t previousDate = 0;  // after it (0: none)
     std::int32_t nextDate = 0;
+    long placed = 0;              // records out of place put back at their dates
+    long farPast = 0;             // the last record, when it lies far past the others (kept)
+    std::int32_t farPastDate = 0; // its date, and that of the record before it
+    std::int32_t farPastBefore = 0;
     long future = 0;      // records left out as dated later than today
     long firstFuture = 0; // the first of them, and its date
     std::int32_t futureDate = 0;
@@ -99,7 +103,8 @@ public:
     Result Measure(int number, ReadReport& report) const;
     // The records dated on or after fromDate (0: all), oldest first: those the header lists, less
     // those dated later than today and those that break the date order of the records around them
-    // (the files keep date order; two neighbours that only trade places are put back in order).
+    // (the files keep date order; records that changed places with a few neighbours are put back
+    // at their dates).
     Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
                        ReadReport* report = nullptr) const;
     static std::string ResultText(Result result);

@@ -148,6 +148,11 @@ std::string shapeNote(const import::metastock::ReadReport& report, int number)
                                          first + ")") +
             ", as the file keeps its records in date order.");
     }
+    if (report.farPast > 0)
+        add("In " + file + ", the last record, record " + std::to_string(report.farPast) + ", is dated " +
+            isoDate(report.farPastDate) + ", far past " + isoDate(report.farPastBefore) +
+            " of the record before it; it was kept. If its date is wrong, mend the file and import it with "
+            "overwrite: an import without overwrite reads on from the series' last date.");
     return note;
 }
 

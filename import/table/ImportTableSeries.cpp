@@ -189,9 +189,11 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
         } catch (const CDaoException& e) {
             // Said as the merge says it: the file is held, nothing was written.
             const std::string reason = foundation::WriteRefusalReason(e);
+            if (!reason.empty())
+                foundation::LogFailureText(e); // the user reads the reason; the operation is the developer's
             SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
                          " No data was changed.",
-                     &e);
+                     reason.empty() ? &e : nullptr);
             return;
         }
         {

@@ -92,9 +92,11 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
             // The bars go all together or not at all: none is written without the scope.
             m_insert.reset();
             const std::string reason = foundation::WriteRefusalReason(e);
+            if (!reason.empty())
+                foundation::LogFailureText(e); // the user reads the reason; the operation is the developer's
             SetError("The requested data could not be stored" +
                          (reason.empty() ? std::string(".") : " because " + reason + "."),
-                     &e);
+                     reason.empty() ? &e : nullptr);
             if (progress != 0)
                 App().CompleteTask(progress, true);
             return;

@@ -83,6 +83,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -2045,38 +2046,76 @@ TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
 }
 
 // Export Data... of the pane with the series' Open among the chosen fields; a client deletes the
-// field while the list is up. OK and the file's name: "Field Deleted", and no file is written with
-// an empty column for it.
-TEST_F(FieldsAsTheUserEditsThem, ExportOfAFieldAClientDeletedWritesNoFile)
+// field. While the field list is up, the list lets it go at once and the export writes the fields
+// that are left; once OK has taken the list, the file's name brings "Field Deleted" and no file is
+// written with an empty column for it.
+TEST_F(FieldsAsTheUserEditsThem, ExportOfAFieldAClientDeletedDropsItOrWritesNoFile)
 {
-    const long series = ImportTextSeries("WAVO", "Date,Open,Close\n01/05/2004,9,10\n01/06/2004,10,11\n");
-    ASSERT_NE(series, 0);
-    ASSERT_TRUE(WaitUntilIdle());
-    userpath::BusClient client(App());
-    ASSERT_TRUE(client.Ready());
-    const QString openPath =
-        userpath::BusClient::PathOf(client.Call(client.SeriesPath("WAVO"), "FindField", {QString("Open")}));
-    ASSERT_FALSE(openPath.isEmpty());
-    const std::filesystem::path file = Scratch() / "wavo-export.csv";
+    struct Case {
+        const char* name;
+        bool whileListed; // deleted while the field list is up (else after its OK)
+    };
+    for (const Case c : {Case{"while the list is up", true}, Case{"after the list's OK", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string ticker = c.whileListed ? "WAVO" : "WAVA";
+        const long series = ImportTextSeries(ticker, "Date,Open,Close\n01/05/2004,9,10\n01/06/2004,10,11\n");
+        ASSERT_NE(series, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        userpath::BusClient client(App());
+        ASSERT_TRUE(client.Ready());
+        const QString openPath = userpath::BusClient::PathOf(
+            client.Call(client.SeriesPath(QString::fromStdString(ticker)), "FindField", {QString("Open")}));
+        ASSERT_FALSE(openPath.isEmpty());
+        const std::filesystem::path file = Scratch() / (ticker + "-export.csv");
 
-    bool deleted = false;
-    const int toldBefore = Dialogs().CountTitled("Field Deleted");
-    const auto fields = WhenOpens<dialogs::CExportDataTreeDialog>([&](dialogs::CExportDataTreeDialog& dialog) {
-        const QDBusMessage reply = client.Call(openPath, "Delete");
-        deleted = reply.type() == QDBusMessage::ReplyMessage;
-        EXPECT_TRUE(deleted) << reply.errorMessage().toStdString();
-        Dialogs().QueueChoice(file.string());
-        if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
-            userpath::Click(ok);
-        if (dialog.isVisible())
-            dialog.reject();
-    });
-    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdExportData));
-    ASSERT_TRUE(userpath::WaitFor([&] { return fields.Ran(); }));
-    ASSERT_TRUE(WaitUntilIdle());
-    ASSERT_TRUE(deleted);
-    EXPECT_EQ(Dialogs().CountTitled("Field Deleted") - toldBefore, 1) << "the export said Field Deleted";
-    EXPECT_FALSE(std::filesystem::exists(file)) << "no file was written with the deleted field's column";
+        bool deleted = false;
+        bool listedBefore = false;
+        bool letGo = false;
+        const auto listsOpen = [](dialogs::CExportDataTreeDialog& dialog) {
+            for (QTreeWidgetItemIterator it(dialog.Tree()); *it; ++it)
+                if ((*it)->text(0) == "Open")
+                    return true;
+            return false;
+        };
+        const auto remove = [&] {
+            const QDBusMessage reply = client.Call(openPath, "Delete");
+            deleted = reply.type() == QDBusMessage::ReplyMessage;
+            EXPECT_TRUE(deleted) << reply.errorMessage().toStdString();
+        };
+        const int toldBefore = Dialogs().CountTitled("Field Deleted");
+        const auto fields = WhenOpens<dialogs::CExportDataTreeDialog>([&](dialogs::CExportDataTreeDialog& dialog) {
+            listedBefore = listsOpen(dialog);
+            Dialogs().QueueChoice(file.string());
+            if (c.whileListed) {
+                remove();
+                letGo = userpath::WaitFor([&] { return !listsOpen(dialog); });
+            }
+            if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+                userpath::Click(ok);
+            if (!c.whileListed)
+                remove();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdExportData));
+        ASSERT_TRUE(userpath::WaitFor([&] { return fields.Ran(); }));
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_TRUE(deleted);
+        EXPECT_TRUE(listedBefore) << "the list offered Open";
+        if (c.whileListed) {
+            EXPECT_TRUE(letGo) << "the list let go of the deleted field";
+            EXPECT_EQ(Dialogs().CountTitled("Field Deleted") - toldBefore, 0);
+            ASSERT_TRUE(std::filesystem::exists(file)) << "the fields left were exported";
+            std::ifstream in(file);
+            std::string header;
+            std::getline(in, header);
+            EXPECT_EQ(header.find("Open"), std::string::npos) << header;
+            EXPECT_NE(header.find("Close"), std::string::npos) << header;
+        } else {
+            EXPECT_EQ(Dialogs().CountTitled("Field Deleted") - toldBefore, 1) << "the export said Field Deleted";
+            EXPECT_FALSE(std::filesystem::exists(file)) << "no file was written with the deleted field's column";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, AChosenFieldAClientDeleted,

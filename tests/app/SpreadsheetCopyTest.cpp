@@ -8,6 +8,8 @@
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "automation/AutoResult.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "platform/WriteGate.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -24,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -394,6 +397,8 @@ class SpreadsheetTypedValue : public SpreadsheetCopy {};
 
 TEST_F(SpreadsheetTypedValue, AValueRefusedForAnOutsideHoldSaysWhyAndIsNotStored)
 {
+    // The write gives up after a short patience (the program's own setting).
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(400));
     Grid& grid = *m_grid;
     const double date = grid.Model().RowDate(5);
     const std::string before = Stored(date, "Close");
@@ -425,6 +430,95 @@ TEST_F(SpreadsheetTypedValue, AValueRefusedForAnOutsideHoldSaysWhyAndIsNotStored
     EXPECT_EQ(told, "The value of the \"Close\" field could not be updated because the portfolio is in use by "
                     "another program.");
     EXPECT_EQ(Stored(date, "Close"), before);
+    // Told once, in the user's words: the failed operation is no message of the list.
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%Operation =%"), 0)
+        << ReadRow("SELECT [Text] FROM [Messages] WHERE [Text] LIKE ?", "%Operation =%");
+}
+
+// The sheet's Remove Data... while another program holds the write lock: one box says why, one
+// message in words (no operation text) records it, and every bar stays.
+TEST_F(SpreadsheetTypedValue, RemoveDataRefusedForAnOutsideHoldIsToldOnceWithItsReason)
+{
+    // The write gives up after a short patience (the program's own setting).
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(400));
+    Grid& grid = *m_grid;
+    const std::string bars = std::to_string(m_series);
+    const long before = ReadNumber("SELECT count(*) FROM [Data Series:" + bars + "] WHERE [Date] > ?", "0");
+    const long messages = ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", "");
+    std::vector<std::string> boxes;
+    {
+        userpath::OutsideWriteHold hold(PortfolioFile());
+        ASSERT_TRUE(hold.Held());
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+            boxes.push_back(box.title + ": " + box.text);
+            if (box.title == "Remove Failed")
+                hold.Release();
+        });
+        Dialogs().QueueAnswer(Answer::Yes); // "Remove Data From Middle?", when asked
+        const userpath::DialogWatch range = WhenOpens<dialogs::CRemoveDateRangeDialog>(
+            [](dialogs::CRemoveDateRangeDialog& dialog) { userpath::Click(userpath::ButtonNamed(dialog, "OK")); });
+        grid.setCurrentIndex(grid.Model().index(3, m_close));
+        grid.BuildContextMenu(3, m_close);
+        grid.RunCommand(CSeriesGridView::kCmdRemoveData);
+        EXPECT_TRUE(userpath::WaitFor([&] { return !boxes.empty() && boxes.back().rfind("Remove Failed", 0) == 0; }));
+        Dialogs().WhileShown({});
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(),
+              "Remove Failed: The selected dates could not be removed because the portfolio is in use by another "
+              "program.");
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Data Series:" + bars + "] WHERE [Date] > ?", "0"), before);
+    // Kept while the portfolio was held, the message is stored once it is free.
+    EXPECT_TRUE(userpath::WaitFor(
+        [&] { return ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", "") > messages; }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] <> ?", ""), messages + 1)
+        << ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages] WHERE [Text] <> ?", "");
+    EXPECT_EQ(ReadRow("SELECT [Text] FROM [Messages] ORDER BY rowid DESC LIMIT ?", "1"),
+              "The change was not stored because the portfolio is in use by another program.");
+}
+
+// An index's prices past a thousand (and past ten thousand): each of the sheet's Open, High, Low
+// and Close columns is wide enough for every value it shows, none cut short ("3,...").
+class WidePrices : public SheetOfSeries {};
+
+TEST_F(WidePrices, EveryPriceColumnFitsItsValues)
+{
+    std::string text = "Date,Open,High,Low,Close\n";
+    for (int day = 1; day <= kBars; ++day) {
+        const double base = day % 2 ? 3456.78 : 34567.89;
+        text += "03/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/2024," + std::to_string(base + day) +
+                "," + std::to_string(base + day + 11.25) + "," + std::to_string(base + day - 12.5) + "," +
+                std::to_string(base + day + 3.75) + "\n";
+    }
+    const long series = ImportTextSeries("^IDX", text);
+    ASSERT_NE(series, 0);
+    int open = 0;
+    int high = 0;
+    OpenSheet(series, "Open", "High", open, high);
+    Grid& grid = *m_grid;
+    ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+    int checked = 0;
+    for (int column = 1; column <= grid.Model().FieldColumns(); ++column) {
+        const std::string header = grid.Model().ColumnAt(column).header;
+        if (header != "Open" && header != "High" && header != "Low" && header != "Close")
+            continue;
+        ++checked;
+        for (int row = 0; row < std::min(grid.Model().DataRows(), 12); ++row) {
+            const QModelIndex at = grid.Model().index(row, column);
+            const QString shown = at.data(Qt::DisplayRole).toString();
+            ASSERT_FALSE(shown.isEmpty()) << header << " " << row;
+            QStyleOptionViewItem option;
+            option.initFrom(grid.viewport());
+            option.font = grid.font();
+            option.text = shown;
+            EXPECT_LE(grid.itemDelegate()->sizeHint(option, at).width(), grid.columnWidth(column))
+                << header << " of row " << row << " shows " << shown.toStdString() << " in " << grid.columnWidth(column)
+                << " pixels";
+        }
+    }
+    EXPECT_EQ(checked, 4) << "the sheet shows the four prices";
 }
 
 } // namespace

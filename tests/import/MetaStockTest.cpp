@@ -260,6 +260,122 @@ TEST_F(MetaStockTest, RecordsBreakingTheDateOrderAreLeftOutOfEveryRead)
     }
 }
 
+// Records out of place: the fewest are set aside so that the rest keep date order, and of those
+// the ones whose dates fit between the kept records around them are put back at their dates. Each
+// case is held against an exhaustive check of every subset of its records: what is read holds a
+// largest subset in date order, and exactly the records outside it were set aside.
+TEST_F(MetaStockTest, RecordsOutOfPlaceArePutBackWhereTheirDatesFit)
+{
+    constexpr float kYearLate = 10000; // yymmdd: a year later
+    struct Case {
+        const char* name;
+        std::vector<float> days; // per record, the day after 2 January 2003 (kYearLate + day: a year later)
+        std::vector<int> read;   // the records read (from 0), in the order read
+        long leftOut = 0;        // the first of them named (from 1, 0: none), between these days
+        long firstLeftOut = 0;
+        std::pair<float, float> around = {0, 0};
+        long farPast = 0; // the last record named as far past the rest (from 1)
+    };
+    const Case cases[] = {
+        {"in order", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"two swapped", {0, 1, 3, 2, 4, 5, 6, 7, 8, 9}, {0, 1, 3, 2, 4, 5, 6, 7, 8, 9}},
+        {"three rotated", {0, 1, 2, 3, 6, 4, 5, 7, 8, 9}, {0, 1, 2, 3, 5, 6, 4, 7, 8, 9}},
+        {"three rotated the other way", {0, 1, 2, 3, 5, 6, 4, 7, 8, 9}, {0, 1, 2, 3, 6, 4, 5, 7, 8, 9}},
+        {"the first three rotated", {2, 0, 1, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 0, 3, 4, 5, 6, 7, 8, 9}},
+        {"the last three rotated", {0, 1, 2, 3, 4, 5, 6, 9, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 8, 9, 7}},
+        {"the last two swapped", {0, 1, 2, 3, 4, 5, 6, 7, 9, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 9, 8}},
+        {"one moved three places", {0, 1, 5, 2, 3, 4, 6, 7, 8, 9}, {0, 1, 3, 4, 5, 6, 7, 8, 9}, 1, 3, {1, 2}},
+        {"one moved far ahead", {0, 8, 1, 2, 3, 4, 5, 6, 7, 9}, {0, 2, 3, 4, 5, 6, 7, 8, 9}, 1, 2, {0, 1}},
+        {"one moved far back", {0, 2, 3, 4, 5, 6, 7, 8, 1, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 9}, 1, 9, {8, 9}},
+        // A date twice: both are read, the one earlier in the file first (the import keeps it).
+        {"a date twice, side by side", {0, 1, 2, 2, 4, 5, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"a date twice, the second one place late", {0, 1, 2, 4, 2, 5, 6, 7, 8, 9}, {0, 1, 2, 4, 3, 5, 6, 7, 8, 9}},
+        {"a date twice, the second far late",
+         {0, 1, 2, 3, 4, 5, 6, 7, 1, 9},
+         {0, 1, 2, 3, 4, 5, 6, 7, 9},
+         1,
+         9,
+         {7, 9}},
+        {"a damaged date a year late",
+         {0, 1, 2, 3, kYearLate + 4, 5, 6, 7, 8, 9},
+         {0, 1, 2, 3, 5, 6, 7, 8, 9},
+         1,
+         5,
+         {3, 5}},
+        {"three rotated beside a damaged date",
+         {0, 1, kYearLate + 2, 3, 6, 4, 5, 7, 8, 9},
+         {0, 1, 3, 5, 6, 4, 7, 8, 9},
+         1,
+         3,
+         {1, 3}},
+        {"the last one a year late",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, kYearLate + 9},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         0,
+         0,
+         {0, 0},
+         10},
+        {"the last one a year late, two before it swapped",
+         {0, 1, 2, 3, 4, 5, 6, 8, 7, kYearLate + 9},
+         {0, 1, 2, 3, 4, 5, 6, 8, 7, 9},
+         0,
+         0,
+         {0, 0},
+         10},
+    };
+    const auto dateOf = [](float day) { return static_cast<std::int32_t>(day) + 20030102; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSecurity acme = {1, "ACME", "ACME", 'D', 0, 7, {}};
+        for (size_t i = 0; i < c.days.size(); ++i) // the close names the record
+            acme.rows.push_back({1030102 + c.days[i], 10, 11, 9, static_cast<float>(i), 100, 0});
+        Folder folder;
+        ASSERT_EQ(folder.Open(makeFolder({acme}, "order")), import::metastock::kOk);
+        std::vector<import::metastock::PriceRecord> records;
+        import::metastock::ReadReport report;
+        ASSERT_EQ(folder.ReadRecords(1, 0, 0, records, &report), import::metastock::kOk);
+        std::vector<int> read;
+        for (const auto& record : records)
+            read.push_back(static_cast<int>(record.close));
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(report.unordered, c.leftOut);
+        EXPECT_EQ(report.firstUnordered, c.firstLeftOut);
+        if (c.leftOut > 0) {
+            EXPECT_EQ(report.previousDate, dateOf(c.around.first));
+            EXPECT_EQ(report.nextDate, dateOf(c.around.second));
+        }
+        EXPECT_EQ(report.farPast, c.farPast);
+        if (c.farPast > 0) {
+            EXPECT_EQ(report.farPastDate, dateOf(c.days.back()));
+        }
+        for (size_t k = 1; k < records.size(); ++k)
+            EXPECT_LE(records[k - 1].date, records[k].date) << k;
+        // Every subset of the records: the largest in date order, and whether what was read holds one.
+        const size_t n = c.days.size();
+        size_t largest = 0;
+        bool held = false;
+        for (unsigned mask = 1; mask < (1u << n); ++mask) {
+            float lastDay = -1;
+            bool ordered = true;
+            bool inRead = true;
+            for (size_t i = 0; i < n && ordered; ++i) {
+                if ((mask & (1u << i)) == 0)
+                    continue;
+                ordered = c.days[i] >= lastDay;
+                lastDay = c.days[i];
+                inRead = inRead && std::find(read.begin(), read.end(), static_cast<int>(i)) != read.end();
+            }
+            const auto size = static_cast<size_t>(__builtin_popcount(mask));
+            if (!ordered || size < largest)
+                continue;
+            held = (size > largest ? false : held) || inRead;
+            largest = size;
+        }
+        EXPECT_TRUE(held);
+        EXPECT_EQ(static_cast<size_t>(report.placed + report.unordered), n - largest);
+    }
+}
+
 TEST_F(MetaStockTest, DatesAndPricesConvert)
 {
     EXPECT_EQ(CUDBImportDataTable::DateFromMetaStock(20030102, 0), DateTime(2003, 1, 2));
@@ -554,6 +670,43 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          "SWAPEND",
          30,
          {"MetaStock File - Import successful."},
+         nullptr,
+         std::vector<size_t>{}},
+        // Records 10 to 12 written as 12, 10, 11: each is put back at its date.
+        {"three records rotated",
+         [] {
+             FakeSecurity s = ThirtyBars("ROTATE");
+             std::rotate(s.rows.begin() + 9, s.rows.begin() + 11, s.rows.begin() + 12);
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "ROTATE",
+         30,
+         {"MetaStock File - Import successful."},
+         nullptr,
+         std::vector<size_t>{}},
+        {"three records rotated the other way",
+         [] {
+             FakeSecurity s = ThirtyBars("ROTATEB");
+             std::rotate(s.rows.begin() + 9, s.rows.begin() + 10, s.rows.begin() + 12);
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "ROTATEB",
+         30,
+         {"MetaStock File - Import successful."},
+         nullptr,
+         std::vector<size_t>{}},
+        // A last record a year past the rest is kept (its date may be true), and named.
+        {"last record dated a year late",
+         OnlySecurity("LATE30", {{29, 1040131}}),
+         {},
+         "LATE30",
+         30,
+         {"In F1.DAT, the last record, record 30, is dated 2004-01-31, far past 2003-01-30 of the record before it; "
+          "it was kept. If its date is wrong, mend the file and import it with overwrite: an import without "
+          "overwrite reads on from the series' last date.",
+          remainder},
          nullptr,
          std::vector<size_t>{}},
         // Next to the last record a late date would pass for a swap but for its distance.

@@ -361,6 +361,7 @@ bool CSeriesGridView::FillNextBlock()
     const int first = m_plan.nextFirst;
     const int last = m_plan.nextLast;
     FillRows(first, last - first + 1);
+    WidenToShownValues();
     const int total = m_model.rowCount();
     if (!m_plan.goingUp) {
         if (last >= total - 1) {
@@ -387,6 +388,25 @@ bool CSeriesGridView::FillNextBlock()
     if (m_plan.nextFirst < 0)
         StopLoading();
     return true;
+}
+
+void CSeriesGridView::WidenToShownValues()
+{
+    const auto& fields = m_doc->GetViewFields();
+    // The rows in view only: a block filled below them costs no measure of thousands of rows.
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    horizontalHeader()->setResizeContentsPrecision(0);
+    m_sizingColumns = true;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i]->GetSettings().sheetColumnWidth > 0)
+            continue; // the user's width
+        const int column = static_cast<int>(i) + 1;
+        const int wanted = std::min(sizeHintForColumn(column), kMaxColumnWidth);
+        if (wanted > columnWidth(column))
+            setColumnWidth(column, wanted);
+    }
+    m_sizingColumns = false;
+    horizontalHeader()->setResizeContentsPrecision(precision);
 }
 
 bool CSeriesGridView::IsPlainField(const CViewField& field) const
@@ -476,8 +496,7 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
     } catch (const std::exception& e) {
         if (!m_pasting)
             db->EndTrans(kWriteOwner);
-        m_writeRefusal = foundation::WriteRefusalReason(e);
-        foundation::App().ReportException(&e);
+        m_writeRefusal = foundation::ReportRefusedWrite(e);
         return false;
     }
 }
@@ -670,10 +689,9 @@ bool CSeriesGridView::Paste(const std::string& text)
             db->CommitTrans(kPasteOwner);
         } catch (const std::exception& e) {
             db->EndTrans(kPasteOwner);
-            refused = foundation::WriteRefusalReason(e);
+            refused = foundation::ReportRefusedWrite(e);
             if (refused.empty())
                 refused = "the portfolio could not be written";
-            foundation::App().ReportException(&e);
             m_pasteFirst = m_pasteLast = 0.0;
             for (const auto& field : m_doc->GetViewFields())
                 field->SetDataChanged(false);
@@ -776,15 +794,15 @@ bool CSeriesGridView::RemoveData()
     foundation::AppServices& app = foundation::App();
     const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_doc->GetDataId(), 1, {});
     app.DisableTaskCancel(task);
+    std::string refusal;
     bool removed = false;
-    try {
-        removed = set->DeleteDateRange(start, end, task);
-    } catch (const std::exception& e) {
-        app.ReportException(&e);
-    }
+    foundation::GuardedWrite(refusal, [&] { removed = set->DeleteDateRange(start, end, task, &refusal); });
     app.CompleteTask(task, !removed);
     if (!removed) {
-        m_dialogs.Warn(this, "Remove Failed", "The selected dates could not be removed.");
+        // Told once, with its reason: the failure's own text is only in the diagnostic log.
+        m_dialogs.Warn(this, "Remove Failed",
+                       "The selected dates could not be removed" +
+                           (refusal.empty() ? std::string(".") : " because " + refusal + "."));
         return false;
     }
     return true;

@@ -196,6 +196,9 @@ private:
     // Fills from the start row down, then the rows above it, with the status bar's progress.
     void StartFilling(int startRow);
     void StopLoading();
+    // Widens the columns of automatic width to the values now shown (measured first while their
+    // cells read "<Loading>"); never narrows one, so the sheet does not jump while it fills.
+    void WidenToShownValues();
     void EndLoadingProgress();
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
     void AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last);

@@ -997,7 +997,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
     return ok;
 }
 
-bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, TaskHandle owner)
+bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, TaskHandle owner, std::string* refusal)
 {
     if (!isSetDate(start) || !isSetDate(end))
         return false;
@@ -1009,11 +1009,14 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
         return false;
     }
     Advance(task, 1);
-    const bool ok = foundation::Guarded([&] {
+    std::string reason;
+    const bool ok = foundation::GuardedWrite(reason, [&] {
         m_database->Execute("DELETE FROM " + m_tableName + " WHERE " + std::string(kDateOnOrAfter) + " AND " +
                                 kDateOnOrBefore,
                             std::vector<DbValue>{DbValue(start), DbValue(end)});
     });
+    if (refusal)
+        *refusal = reason;
     Advance(task, 1);
     lock.Unlock();
     Advance(task, 1);

@@ -3,11 +3,11 @@
 #include "database/common/DatabaseBases.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/time/DateTime.h"
-#include "foundation/time/ExchangeInfo.h"
-#include "foundation/text/KStringPtrList.h"
 #include "foundation/numeric/NumericMatrix.h"
 #include "foundation/numeric/NumericVector.h"
+#include "foundation/text/KStringPtrList.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/PeriodArithmetic.h"
 
 #include <cstdint>
@@ -131,8 +131,10 @@ public:
 
     // ---- row changes (under the series write lock; all or nothing) ----
     bool DeleteDates(const std::vector<foundation::DateTime>& dates, foundation::TaskHandle owner);
+    // A refused delete leaves its reason in refusal (when given; "" for a fault of the program),
+    // for the caller to tell.
     bool DeleteDateRange(const foundation::DateTime& start, const foundation::DateTime& end,
-                         foundation::TaskHandle owner);
+                         foundation::TaskHandle owner, std::string* refusal = nullptr);
 
     // ---- bar-by-bar reading ----
     // An OpenResult; 1 also when no row lies on or before the start. kCacheOption caches the rows.

@@ -1,5 +1,7 @@
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 
+#include "database/portfolio/UDBDatabaseEnums.h"
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
@@ -8,10 +10,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QThread>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace dialogs {
 
@@ -96,6 +101,70 @@ CExportDataTreeDialog::CExportDataTreeDialog(CCheckTreeNode* root, Mode mode, Di
     m_restrict = new QPushButton("Restrict Date Range...", this);
     ButtonRow()->addWidget(m_restrict);
     connect(m_restrict, &QPushButton::clicked, this, [this] { OnRestrictDateRange(); });
+}
+
+// Hears field deletions on any thread; the tree is changed on the main thread.
+class CExportDataTreeDialog::FieldWatch : public DataChangeListener {
+public:
+    FieldWatch(CExportDataTreeDialog& dialog, ChangeNotices& notices) : m_dialog(dialog), m_notices(notices)
+    {
+        m_notices.AddChangeListener(this);
+    }
+    ~FieldWatch() override { m_notices.RemoveChangeListener(this); }
+    FieldWatch(const FieldWatch&) = delete;
+    FieldWatch& operator=(const FieldWatch&) = delete;
+    void OnFieldChanged(const foundation::FieldNotice& notice) override
+    {
+        if (notice.flags & database::kChangeFieldDeleted)
+            m_heard = true;
+    }
+    void ApplyPendingUpdates() override
+    {
+        if (QThread::currentThread() == m_dialog.thread() && m_heard.exchange(false))
+            m_dialog.DropGoneFields();
+    }
+
+private:
+    CExportDataTreeDialog& m_dialog;
+    ChangeNotices& m_notices;
+    std::atomic<bool> m_heard{false};
+};
+
+CExportDataTreeDialog::~CExportDataTreeDialog() = default;
+
+void CExportDataTreeDialog::WatchFields(ChangeNotices& notices,
+                                        std::function<bool(const CExportDataTreeNode& field)> exists)
+{
+    m_fieldExists = std::move(exists);
+    m_fieldWatch = std::make_unique<FieldWatch>(*this, notices);
+}
+
+void CExportDataTreeDialog::DropGoneFields()
+{
+    // Once OK has taken the choice the caller checks it itself: the nodes it reads stay whole.
+    if (!m_fieldExists || !Root() || !isVisible() || result() == QDialog::Accepted)
+        return;
+    // Collected first: a node is deleted only after the walk has passed it.
+    std::vector<CCheckTreeNode*> gone;
+    const std::function<void(CCheckTreeNode*)> walk = [&](CCheckTreeNode* node) {
+        for (; node; node = node->GetNextSibling()) {
+            if (node->m_typeCode == CExportDataTreeNode::kField && node->IsExportDataNode() &&
+                !m_fieldExists(static_cast<const CExportDataTreeNode&>(*node)))
+                gone.push_back(node);
+            walk(node->GetFirstChild());
+        }
+    };
+    walk(Root()->GetFirstChild());
+    const auto drop = [](CCheckTreeNode* node) {
+        delete ItemOf(node); // its item, and the items below it
+        node->UnlinkAndDelete();
+    };
+    for (CCheckTreeNode* field : gone) {
+        CCheckTreeNode* section = field->m_parent;
+        drop(field);
+        if (section && section->m_typeCode == CExportDataTreeNode::kSection && !section->GetFirstChild())
+            drop(section);
+    }
 }
 
 void CExportDataTreeDialog::showEvent(QShowEvent* event)

@@ -6,14 +6,19 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
 
+class CExportDataTreeNode;
+
 namespace dialogs {
 
+class ChangeNotices;
 class CExportDateRangeDialog;
 
 // A modal dialog around a check tree: a prompt, the tree, "Select All Items", "Clear All
@@ -59,6 +64,14 @@ public:
 
     bool OnBeginLabelEdit(QTreeWidgetItem* item) override;
 
+    // The field list lets a field go once it is deleted elsewhere (a client, another window): on
+    // each deletion heard, every field that exists() denies leaves the tree, and a section left
+    // empty with it. Called before showing; the watch ends with the dialog.
+    void WatchFields(ChangeNotices& notices, std::function<bool(const CExportDataTreeNode& field)> exists);
+    // Takes the fields that exists() denies out of the tree now (main thread).
+    void DropGoneFields();
+    ~CExportDataTreeDialog() override;
+
     // Set by the caller before showing; the selected range is read back after OK (empty: open).
     foundation::DateTime m_firstAvailable, m_lastAvailable;
     foundation::DateTime m_selectedStart, m_selectedEnd;
@@ -68,8 +81,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class FieldWatch;
     QPushButton* m_restrict = nullptr;
     RangeRunner m_runRange;
+    std::function<bool(const CExportDataTreeNode& field)> m_fieldExists;
+    std::unique_ptr<FieldWatch> m_fieldWatch;
 };
 
 // The functions to export.

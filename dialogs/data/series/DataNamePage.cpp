@@ -448,17 +448,23 @@ void CDataNamePage::OnRemoveSomeData()
     auto& app = foundation::App();
     const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_dataId, 1, {});
     app.DisableTaskCancel(task);
-    const bool removed = foundation::GuardedAllOr(false, [&] {
+    std::string refusal;
+    bool removed = false;
+    foundation::GuardedWrite(refusal, [&] {
         CUDBSeriesSet series(database, m_dataId, m_groupId);
         // An open end reaches to the end of the data.
         const auto given = [](DateTime date, DateTime fallback) {
             return date.GetStatus() == DateTime::Status::Null ? fallback : date;
         };
-        return series.DeleteDateRange(given(dialog.ResultStart(), first), given(dialog.ResultEnd(), last), task);
+        removed =
+            series.DeleteDateRange(given(dialog.ResultStart(), first), given(dialog.ResultEnd(), last), task, &refusal);
     });
     app.CompleteTask(task, !removed);
+    // Told once, with its reason: the failure's own text is only in the diagnostic log.
     if (!removed)
-        m_host.Dialogs().Warn(this, "Remove Failed", "The selected dates could not be removed.");
+        m_host.Dialogs().Warn(this, "Remove Failed",
+                              "The selected dates could not be removed" +
+                                  (refusal.empty() ? std::string(".") : " because " + refusal + "."));
 }
 
 } // namespace dialogs

@@ -238,6 +238,7 @@ TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
         const char* name;
         std::function<fs::path()> make; // the folder the client asks for
         int mode;
+        const char* why; // what the refusal says after its code
     };
     const auto madeByTheProgram = [&](const char* name) {
         const fs::path folder = Scratch() / name;
@@ -252,7 +253,9 @@ TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
              StoredVersion(folder, kOldVersion);
              return folder;
          },
-         0},
+         0,
+         "the work directory holds the databases of an earlier version of Orvanta, and this open mode does not "
+         "convert them: open it with a mode that converts it in place, a copy of it or after a backup of it"},
         // Every name the backup could take is in use: nothing is converted without it.
         {"an older folder whose backup cannot be made",
          [&] {
@@ -263,21 +266,24 @@ TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
                  fs::create_directories(Scratch() / ("Backup of Unsaved #" + std::to_string(number)));
              return folder;
          },
-         3},
+         3,
+         "the backup copy of the work directory could not be made"},
         {"a folder another copy holds",
          [&] {
              const fs::path folder = madeByTheProgram("Held");
              EXPECT_TRUE(otherCopy.Claim(folder.string() + "/"));
              return folder;
          },
-         1},
+         1,
+         "Another copy of Orvanta is currently open."},
         {"a file where the folder would be",
          [&] {
              const fs::path file = Scratch() / "Plain File";
              std::ofstream(file) << "not a folder";
              return file;
          },
-         1},
+         1,
+         "the requested work directory could not be created"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +291,10 @@ TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
         const QRect placed = Frame().geometry();
         Frame().setAttribute(Qt::WA_Moved, false);
         const std::size_t boxes = Dialogs().Boxes().size();
-        EXPECT_EQ(userpath::BusClient::ResultOf(Open(bus, folder, c.mode)), automation::E_FAIL);
+        const QDBusMessage reply = Open(bus, folder, c.mode);
+        EXPECT_EQ(userpath::BusClient::ResultOf(reply), automation::E_FAIL);
+        EXPECT_TRUE(reply.errorMessage().startsWith(QString("0x80004005: ") + c.why))
+            << reply.errorMessage().toStdString();
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(fs::path(App().GetWorkDirectory()).lexically_normal(), (own / "").lexically_normal());
         EXPECT_TRUE(App().IsWorkDirectoryOpen());

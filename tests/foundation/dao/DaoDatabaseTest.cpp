@@ -1,10 +1,13 @@
 #include "DaoTestSupport.h"
 
+#include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "platform/FileLock.h"
 #include "platform/SqliteConnection.h"
+#include "platform/WriteGate.h"
 #include "platform/WriteScopeMark.h"
 
 #include <sys/stat.h>
@@ -534,4 +537,84 @@ TEST_F(DatabaseFixture, EveryWriteScopeMarksItsThreadWhileOpen)
     EXPECT_TRUE(marks().empty());
     checked.set_value();
     worker.join();
+}
+
+// A write that cannot have the file is refused with who kept it: another program's write lock, or
+// the turn of the program's own writers (another thread's transaction). The reason reaches the
+// caller from the exception and from the note; the guard of a write puts one message in the user's
+// words in the list (the operation's text is only for the diagnostic log), while a fault without a
+// reason is still reported as before.
+TEST_F(DatabaseFixture, ARefusedWriteSaysWhoKeptTheFileAndLeavesTheOperationToTheDiagnosticLog)
+{
+    const auto patience = platform::WritePatience();
+    platform::SetWritePatience(std::chrono::milliseconds(50));
+    RetrySleepRecorder sleeps;
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>()> hold; // holds the file; the answer lets go
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another program's write lock",
+         [&] {
+             auto other = std::make_shared<RawConnection>(path);
+             EXPECT_EQ(other->Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+             return std::function<void()>([other] { other->Exec("ROLLBACK"); });
+         },
+         "the portfolio is in use by another program"},
+        {"the program's own writer on another thread",
+         [&] {
+             auto held = std::make_shared<std::promise<void>>();
+             auto release = std::make_shared<std::promise<void>>();
+             auto writer = std::make_shared<std::thread>([this, held, release] {
+                 CDaoDatabase own;
+                 own.Open(path);
+                 own.BeginTrans("Other");
+                 own.Execute("INSERT INTO [T] ([Name]) VALUES ('own')");
+                 held->set_value();
+                 release->get_future().wait();
+                 own.EndTrans("Other");
+             });
+             held->get_future().wait();
+             return std::function<void()>([writer, release] {
+                 release->set_value();
+                 writer->join();
+             });
+         },
+         "the portfolio is busy with other work of this program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::function<void()> letGo = c.hold();
+        foundation::App().ClearMessages();
+        const CDaoException e = CatchDao([&] { db.BeginTrans("Mine"); });
+        EXPECT_EQ(foundation::WriteRefusalReason(e), c.reason);
+        EXPECT_EQ(foundation::TakeNotedWriteRefusal(), c.reason);
+        std::string refusal;
+        EXPECT_FALSE(foundation::GuardedWrite(refusal, [&] { db.BeginTrans("Mine"); }));
+        EXPECT_EQ(refusal, c.reason);
+        const std::string words = "The change was not stored because " + std::string(c.reason) + ".";
+        ASSERT_EQ(foundation::App().Messages().size(), 1u);
+        EXPECT_EQ(foundation::App().Messages().front().text, words);
+        foundation::App().ClearMessages();
+        foundation::App().SetDiagnosticMode(true);
+        EXPECT_FALSE(foundation::GuardedWrite(refusal, [&] { db.BeginTrans("Mine"); }));
+        foundation::App().SetDiagnosticMode(false);
+        ASSERT_EQ(foundation::App().Messages().size(), 2u);
+        EXPECT_EQ(foundation::App().Messages().front().text, words);
+        EXPECT_EQ(foundation::App().Messages().back().type, foundation::kMessageDiagnostic);
+        EXPECT_NE(foundation::App().Messages().back().text.find("(Operation = BeginTrans:Mine)"), std::string::npos)
+            << foundation::App().Messages().back().text;
+        foundation::App().ClearMessages();
+        letGo();
+    }
+    // A fault of the program has no reason a user could act on: it is reported as before.
+    std::string refusal = "kept";
+    EXPECT_FALSE(
+        foundation::GuardedWrite(refusal, [] { throw CDaoException(foundation::jet::kDuplicateValue, "Dup."); }));
+    EXPECT_EQ(refusal, "");
+    ASSERT_EQ(foundation::App().Messages().size(), 1u);
+    EXPECT_EQ(foundation::App().Messages().front().text, "Database Exception 3022: Dup.");
+    foundation::App().ClearMessages();
+    platform::SetWritePatience(patience);
 }
