@@ -244,6 +244,15 @@ TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
     };
     std::vector<std::pair<Close, Outcome>> outcomes{{Close::kClick, {}}, {Close::kEscape, {}}};
     std::vector<QPoint> stackedAt;
+    // A box that comes modal in a notice's place is closed, and the test fails.
+    QTimer modalInstead;
+    QObject::connect(&modalInstead, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << box->windowTitle().toStdString() << " came as a modal box";
+            box->done(QMessageBox::Ok);
+        }
+    });
+    modalInstead.start(10);
     QTimer::singleShot(0, &series, [&] {
         for (auto& [close, outcome] : outcomes) {
             SCOPED_TRACE(close == Close::kClick ? "a click on OK" : "Escape");
