@@ -96,7 +96,7 @@ protected:
     {
         // A modal window shown after the notice: the notice stands over it too.
         if (watched == &m_notice && event->type() == QEvent::WindowBlocked)
-            FollowLater();
+            Follow();
         return false;
     }
 

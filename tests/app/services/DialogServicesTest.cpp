@@ -223,7 +223,8 @@ std::vector<QMessageBox*> ShownNotices()
 // A notice over a modal sheet, as the watch raises it when a client deletes the field of a field
 // sheet opened from the series sheet: the field sheet ends, the series sheet stays modal. The
 // notice takes a click on its OK through its window (the sheet does not block it), and the
-// keyboard's Escape closes the notice, not the sheet. Two notices at once are seen as two.
+// keyboard's Escape closes the notice, not the sheet; a modal window opened after it does not block
+// it either. Two notices at once are seen as two.
 TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
 {
     app::QtDialogServices dialogs;
@@ -244,6 +245,7 @@ TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
     };
     std::vector<std::pair<Close, Outcome>> outcomes{{Close::kClick, {}}, {Close::kEscape, {}}};
     std::vector<QPoint> stackedAt;
+    bool laterClick = false; // the notice took its click over a modal window opened after it
     // A box that comes modal in a notice's place is closed, and the test fails.
     QTimer modalInstead;
     QObject::connect(&modalInstead, &QTimer::timeout, [] {
@@ -296,6 +298,26 @@ TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
             stackedAt.push_back(notice->pos());
         for (QMessageBox* notice : ShownNotices())
             notice->button(QMessageBox::Ok)->click();
+        // A modal window opened after the notice: the notice stands over it too.
+        {
+            const foundation::ClientCallScope call;
+            dialogs.Warn(&series, "Data Series Deleted", "before the next sheet");
+        }
+        QPointer<QMessageBox> earlier = ShownNotices().empty() ? nullptr : ShownNotices().front();
+        QDialog later(&series);
+        later.setWindowTitle("Select Fields");
+        QTimer::singleShot(0, &later, [&] {
+            if (earlier) {
+                QAbstractButton* ok = earlier->button(QMessageBox::Ok);
+                QTest::mouseClick(earlier->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  ok->mapTo(earlier, ok->rect().center()));
+            }
+            laterClick = !earlier || !earlier->isVisible();
+            later.reject();
+        });
+        later.exec();
+        if (earlier && earlier->isVisible())
+            earlier->button(QMessageBox::Ok)->click();
         series.reject();
     });
     series.exec();
@@ -308,6 +330,7 @@ TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
     }
     ASSERT_EQ(stackedAt.size(), 2u);
     EXPECT_NE(stackedAt[0], stackedAt[1]) << "one notice lies exactly over the other";
+    EXPECT_TRUE(laterClick) << "a modal window opened after the notice blocked it";
 }
 
 #if ORVANTA_TEST_XCB
