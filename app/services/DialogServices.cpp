@@ -84,7 +84,7 @@ public:
         m_keyboard = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
             if (!window)
                 return;
-            if (window == m_notice.windowHandle())
+            if (window == m_notice.windowHandle() || !m_notice.isVisible())
                 QObject::disconnect(m_keyboard);
             else
                 m_notice.activateWindow();
