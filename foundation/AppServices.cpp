@@ -66,6 +66,7 @@ namespace {
 thread_local bool t_servesInputOnly = false;
 // Calls nest: a client's call may wait in a loop that answers the next one.
 thread_local int t_clientCallDepth = 0;
+thread_local int t_clientCauseDepth = 0;
 } // namespace
 
 bool AnswersClientCall()
@@ -83,14 +84,31 @@ ClientCallScope::~ClientCallScope()
     --t_clientCallDepth;
 }
 
-UserRequestScope::UserRequestScope() : m_outerCalls(t_clientCallDepth)
+ClientCauseScope::ClientCauseScope()
+{
+    ++t_clientCauseDepth;
+}
+
+ClientCauseScope::~ClientCauseScope()
+{
+    --t_clientCauseDepth;
+}
+
+bool ClientCaused()
+{
+    return t_clientCallDepth > 0 || t_clientCauseDepth > 0;
+}
+
+UserRequestScope::UserRequestScope() : m_outerCalls(t_clientCallDepth), m_outerCauses(t_clientCauseDepth)
 {
     t_clientCallDepth = 0;
+    t_clientCauseDepth = 0;
 }
 
 UserRequestScope::~UserRequestScope()
 {
     t_clientCallDepth = m_outerCalls;
+    t_clientCauseDepth = m_outerCauses;
 }
 
 bool ServesInputOnly()

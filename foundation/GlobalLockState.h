@@ -25,6 +25,19 @@ public:
     ClientCallScope(const ClientCallScope&) = delete;
     ClientCallScope& operator=(const ClientCallScope&) = delete;
 };
+// Marks, while it lives, what the calling thread does as caused by something the user did not do
+// on the screen: the end of a window whose row was deleted from outside it (a client's delete),
+// told by the one watch of such windows. A client's call (ClientCallScope) is such a cause too.
+class ClientCauseScope {
+public:
+    ClientCauseScope();
+    ~ClientCauseScope();
+    ClientCauseScope(const ClientCauseScope&) = delete;
+    ClientCauseScope& operator=(const ClientCauseScope&) = delete;
+};
+// Whether what the calling thread does now has an outside cause: it answers a client's call, or
+// a ClientCauseScope lives. The user's input handled meanwhile (UserRequestScope) is the user's.
+bool ClientCaused();
 // Marks the handling of the user's own input while it lives. A client's call that waits in an
 // event loop lets the user work meanwhile: what the user's input starts there is the user's
 // request, not the call's, until it returns (a client's call made inside it is marked again).
@@ -37,6 +50,7 @@ public:
 
 private:
     int m_outerCalls;
+    int m_outerCauses;
 };
 
 } // namespace foundation

@@ -4,7 +4,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace app {
 
@@ -52,56 +56,140 @@ QWidget* LastingParent(QWidget* parent)
 
 } // namespace
 
-// True once a window of the program has had the focus. Before that the user has just started the
-// program and is waiting on it: a box of the start is the user's own, even where no window has the
-// focus yet (X without a window manager gives none until a window asks).
-bool ProgramHadTheFocus()
-{
-    static bool had = false;
-    static bool watching = false;
-    if (!watching && qGuiApp) {
-        watching = true;
-        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [](QWindow* window) {
-            if (window)
-                had = true;
+namespace {
+
+// A notice stands over whatever is modal beneath it: its window's transient parent follows the
+// topmost modal window (a window is not blocked by a modal window it stands over), so its OK takes
+// a click and its Escape reaches it while a sheet runs, and again once that sheet ends over
+// another. It asks for the keyboard the first time the program holds it (at once when a window of
+// the program has the focus), never while another program has it: the next key typed there would
+// otherwise press its OK. Notices shown together are stepped, so that each is seen.
+class NoticeWindow : public QObject {
+public:
+    NoticeWindow(QMessageBox& notice, QWidget* lasting) : QObject(&notice), m_notice(notice), m_lasting(lasting)
+    {
+        notice.installEventFilter(this);
+        Notices().push_back(&notice);
+    }
+    ~NoticeWindow() override { std::erase(Notices(), &m_notice); }
+
+    void Show()
+    {
+        m_notice.winId();
+        Follow();
+        m_notice.show();
+        Step();
+        if (QGuiApplication::focusWindow())
+            m_notice.activateWindow();
+        m_keyboard = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (!window)
+                return;
+            if (window == m_notice.windowHandle() || !m_notice.isVisible())
+                QObject::disconnect(m_keyboard);
+            else
+                m_notice.activateWindow();
         });
     }
-    if (qGuiApp && QGuiApplication::focusWindow())
-        had = true;
-    return had;
-}
 
-QtDialogServices::QtDialogServices()
-{
-    ProgramHadTheFocus();
-}
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A modal window shown after the notice: the notice stands over it too.
+        if (watched == &m_notice && event->type() == QEvent::WindowBlocked)
+            Follow();
+        return false;
+    }
+
+private:
+    static std::vector<QMessageBox*>& Notices()
+    {
+        static std::vector<QMessageBox*> notices;
+        return notices;
+    }
+
+    void Follow()
+    {
+        QWindow* own = m_notice.windowHandle();
+        if (!own)
+            return;
+        QWindow* over = QGuiApplication::modalWindow();
+        // A modal window that is hiding now hands over to the one it stands over.
+        while (over && !over->isVisible())
+            over = over->transientParent();
+        if (!over && m_lasting)
+            over = m_lasting->window()->windowHandle();
+        if (over == own)
+            over = nullptr;
+        if (own->transientParent() != over)
+            own->setTransientParent(over);
+        if (over == m_followed)
+            return;
+        QObject::disconnect(m_followedGone);
+        QObject::disconnect(m_followedHidden);
+        m_followed = over;
+        if (!over)
+            return;
+        // The window it stands over ends or hides: the next modal one (or the lasting parent).
+        m_followedGone = QObject::connect(over, &QObject::destroyed, this, [this] { FollowLater(); });
+        m_followedHidden = QObject::connect(over, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                Follow();
+        });
+    }
+    void FollowLater()
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { Follow(); }, Qt::QueuedConnection);
+    }
+
+    // Off the place of every other notice that is up.
+    void Step()
+    {
+        constexpr int kStep = 28;
+        QPoint at = m_notice.pos();
+        const auto taken = [&](const QPoint& point) {
+            return std::any_of(Notices().begin(), Notices().end(), [&](const QMessageBox* other) {
+                return other != &m_notice && other->isVisible() && other->pos() == point;
+            });
+        };
+        while (taken(at))
+            at += QPoint(kStep, kStep);
+        if (at != m_notice.pos())
+            m_notice.move(at);
+    }
+
+    QMessageBox& m_notice;
+    QPointer<QWidget> m_lasting;
+    QPointer<QWindow> m_followed;
+    QMetaObject::Connection m_followedGone;
+    QMetaObject::Connection m_followedHidden;
+    QMetaObject::Connection m_keyboard;
+};
+
+} // namespace
 
 DialogServices::Answer QtDialogServices::AskUser(QWidget* parent, const std::string& title, const std::string& text,
                                                  Icon icon, Buttons buttons)
 {
-    // While no window of the program has the focus (another program has it) the box was not
-    // raised by the user's own input (a client's deletion, work that ended): it must not take the
-    // keyboard from that program, where the next Return would press its OK. A modal box is given
-    // the focus when it maps on some platforms (X without a window manager) whatever it asks, so a
-    // box with only OK, whose answer is known, is a notice: not modal, shown without activation,
-    // no loop of its own; its OK closes it.
-    const bool userElsewhere = !QGuiApplication::focusWindow() && ProgramHadTheFocus();
-    if (userElsewhere && buttons == Buttons::Ok) {
+    // A box of a client's act is a notice: nobody at the screen waits on it, and the window it
+    // was raised over may end right after. Not modal, no loop of its own; its OK closes it.
+    if (IsNotice(buttons)) {
+        QWidget* lasting = LastingParent(parent);
         auto* notice = new QMessageBox(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text),
-                                       QMessageBox::Ok, LastingParent(parent));
+                                       QMessageBox::Ok, lasting);
         notice->setTextFormat(Qt::PlainText);
         notice->setWindowModality(Qt::NonModal);
         notice->setAttribute(Qt::WA_ShowWithoutActivating);
         QObject::connect(notice, &QDialog::finished, notice, &QObject::deleteLater);
-        notice->show();
+        (new NoticeWindow(*notice, lasting))->Show();
         return Answer::Ok;
     }
     QMessageBox box(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text), ToQt(buttons), parent);
     // Outside text (paths, names, messages) never turns into markup or links.
     box.setTextFormat(Qt::PlainText);
-    // A question needs its answer: it stays modal, asking not to be activated (not honoured
-    // everywhere).
-    if (userElsewhere)
+    // A client's question needs its answer: it stays modal, asking not to be activated (not
+    // honoured everywhere). The user's own box takes the keyboard.
+    if (foundation::ClientCaused())
         box.setAttribute(Qt::WA_ShowWithoutActivating);
     switch (box.exec()) {
     case QMessageBox::Ok:

@@ -9,13 +9,10 @@ namespace app {
 // The one interface of boxes and choosers, declared where the shared dialogs can reach it.
 using DialogServices = dialogs::DialogServices;
 
-// True once a window of the program has had the focus (the user has been in the program).
-bool ProgramHadTheFocus();
-
-// The program's dialogs: QMessageBox with plain text, QFileDialog.
+// The program's dialogs: QMessageBox with plain text, QFileDialog. A box is a notice or a modal
+// box by DialogServices::IsNotice.
 class QtDialogServices : public DialogServices {
 public:
-    QtDialogServices();
     Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
                    Buttons buttons) override;
     std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/GlobalLockState.h"
+
 #include <string>
 #include <vector>
 
@@ -45,8 +47,16 @@ public:
         return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(path)};
     }
 
-    // Shorthands for the common boxes. While the user is in another program a box with only OK is
-    // a notice that leaves that program the keyboard: the call returns before it is closed.
+    // The one rule of notices: a box is a notice exactly when it only tells (OK) and its cause is
+    // outside the user's own work: it is raised while a client's call is served, or by the watch
+    // that ends a window whose row was deleted from outside it (foundation::ClientCaused). A
+    // notice takes no loop of its own (the call returns before it is closed), leaves the keyboard
+    // where it is unless the program holds it, and stays reachable over any modal window. Every
+    // other box (the user's command, question or paste) is an ordinary modal box that takes the
+    // keyboard, whichever window has the focus.
+    static bool IsNotice(Buttons buttons) { return buttons == Buttons::Ok && foundation::ClientCaused(); }
+
+    // Shorthands for the common boxes.
     void Tell(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Information)
     {
         Ask(parent, title, text, icon, Buttons::Ok);

@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/WindowClosing.h"
+#include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -183,7 +184,9 @@ bool SeriesGoneWatch::CheckNow()
     m_gone = true;
     const int ended = EndWindowsAbove();
     m_endedAbove = ended > 0 || m_menuEnded;
-    if (m_setup.boxes && (ended > 0 || m_innerWindowEnds || !m_setup.quietAlone))
+    if (m_setup.boxes && (ended > 0 || m_innerWindowEnds || !m_setup.quietAlone)) {
+        // The row went from under the window: nobody in it asked for this box, which is a notice.
+        const foundation::ClientCauseScope outsideCause;
         m_setup.boxes->Warn(m_window,
                             m_setup.dataId != 0    ? kSeriesDeletedTitle
                             : m_setup.groupId != 0 ? kGroupDeletedTitle
@@ -191,6 +194,7 @@ bool SeriesGoneWatch::CheckNow()
                             m_setup.dataId != 0    ? kSeriesDeletedText
                             : m_setup.groupId != 0 ? kGroupDeletedText
                                                    : kFieldDeletedText);
+    }
     EndWindow();
     return true;
 }

@@ -8,10 +8,12 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "app/services/DialogServices.h"
 #include "app/setup/AutomationSetup.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
@@ -30,17 +32,25 @@
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDBusMessage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace deletedwindows {
 namespace {
@@ -348,6 +358,114 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
         << "the series' fields went with it";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", series), 0);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data Views] WHERE [Data ID] = ?", series), 0);
+}
+
+// A client deletes the field of a field sheet opened from the series sheet (Properties, Data
+// Fields, Modify...): the field sheet ends, and "Field Deleted" stands as a notice over the series
+// sheet, which stays modal. The user closes it by a click on its OK, and another time by Escape:
+// each reaches the notice (the sheet under it does not block it), and the series sheet stays.
+class NoticeOverTheSeriesSheet : public DeletedSeriesSheets {};
+
+TEST_F(NoticeOverTheSeriesSheet, TakesTheUsersClickAndEscapeAndTheSheetStays)
+{
+    const long series = ImportTextSeries("NOTE", Bars(50.0));
+    ASSERT_NE(series, 0);
+    enum class Close { kClick, kEscape };
+    struct Row {
+        Close close;
+        std::string field;
+        QString path;
+        bool notice = false;      // the box stood, not modal, once the field sheet had ended
+        bool sheetModal = false;  // the series sheet stayed modal under it
+        bool closed = false;      // the user's click or key closed it
+        bool sheetStayed = false; // the series sheet was still up afterwards
+    };
+    std::vector<Row> rows{{Close::kClick, AddAverage(series, "3")}, {Close::kEscape, AddAverage(series, "4")}};
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath = bus.SeriesPath("NOTE");
+    for (Row& row : rows) {
+        ASSERT_FALSE(row.field.empty());
+        row.path = userpath::BusClient::PathOf(bus.Call(seriesPath, "FindField", {QString::fromStdString(row.field)}));
+        ASSERT_FALSE(row.path.isEmpty());
+    }
+    app::QtDialogServices boxes;
+    Dialogs().ShowThrough(&boxes);
+    // A box of the deletion that comes modal in the notice's place is closed, and the test fails.
+    QTimer modalInstead;
+    QObject::connect(&modalInstead, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << box->windowTitle().toStdString() << " came as a modal box";
+            box->done(QMessageBox::Ok);
+        }
+    });
+    modalInstead.start(10);
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+        sheet.SetActivePage(sheet.FieldsPage());
+        dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
+        for (Row& row : rows) {
+            SCOPED_TRACE(row.field);
+            if (!userpath::ChooseTreeItem(fields->Tree(), QString::fromStdString(row.field)))
+                break;
+            const auto edit = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+                bool ended = false;
+                QObject::connect(&edit, &QDialog::finished, [&] { ended = true; });
+                const QDBusMessage reply = bus.Call(row.path, "Delete");
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+                if (!userpath::WaitFor([&] { return ended; })) {
+                    ADD_FAILURE() << "the field sheet stayed";
+                    edit.PressCancel();
+                }
+            });
+            userpath::Click(fields->ModifyButton());
+            EXPECT_TRUE(edit.Ran());
+            QPointer<QMessageBox> notice;
+            userpath::WaitFor([&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(window);
+                        box && box->isVisible() && box->windowTitle() == "Field Deleted")
+                        notice = box;
+                return notice != nullptr;
+            });
+            if (!notice) {
+                ADD_FAILURE() << "no box told of the deletion";
+                continue;
+            }
+            row.notice = !notice->isModal();
+            row.sheetModal = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
+            if (row.close == Close::kClick) {
+                QAbstractButton* ok = notice->button(QMessageBox::Ok);
+                // As the window system gives it: through the window, which a modal sheet would block.
+                QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  ok->mapTo(notice, ok->rect().center()));
+            } else if (userpath::WaitFor([&] { return QGuiApplication::focusWindow() == notice->windowHandle(); })) {
+                QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+            } else {
+                ADD_FAILURE() << "the notice never had the keyboard";
+            }
+            row.closed = userpath::WaitFor([&] { return !notice || !notice->isVisible(); }, std::chrono::seconds(2));
+            row.sheetStayed = dialog.isVisible();
+            if (notice && notice->isVisible())
+                notice->button(QMessageBox::Ok)->click();
+        }
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
+    EXPECT_TRUE(data.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    Dialogs().ShowThrough(nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.close == Close::kClick ? "a click on OK" : "Escape");
+        EXPECT_TRUE(row.notice) << "the box of the client's delete held the program in a loop of its own";
+        EXPECT_TRUE(row.sheetModal);
+        EXPECT_TRUE(row.closed) << "the notice did not take it";
+        EXPECT_TRUE(row.sheetStayed) << "it went to the series sheet";
+        EXPECT_EQ(FieldId(row.field), 0) << "the field was deleted";
+    }
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), 2) << "told once each";
+    EXPECT_TRUE(std::all_of(Dialogs().Boxes().begin(), Dialogs().Boxes().end(),
+                            [](const auto& box) { return box.title != "Field Deleted" || box.notice; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(SheetsOfTheSeries, DeletedSeriesSheets,

@@ -10,6 +10,7 @@
 #include "automation/AutoResult.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "platform/WriteGate.h"
+#include "userpath/BoxesOnTheScreen.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -26,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
@@ -386,6 +388,77 @@ TEST_F(SpreadsheetPaste, AClientsWriteDuringThePastesQuestionIsToldBusyAndThePas
     EXPECT_EQ(ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(other)), "RENAMED");
 }
 
+// The client's writes the user's boxes meet: the Delete of the sheet's own series and a rename of
+// another, each with its answer.
+struct ClientWrites {
+    userpath::BusClient& client;
+    QString series;
+    QString otherSeries;
+    std::vector<std::pair<std::string, long>> answers; // box title, the write's result
+
+    void During(const std::string& title)
+    {
+        for (const auto& [path, member, arguments] :
+             {std::tuple{series, QStringLiteral("Delete"), QVariantList{}},
+              std::tuple{otherSeries, QStringLiteral("SetName"), QVariantList{QStringLiteral("RENAMED")}}})
+            answers.push_back({title + " " + member.toStdString(),
+                               userpath::BusClient::ResultOf(client.Call(path, member, arguments))});
+    }
+};
+
+// The paste of "abc" and a number on the line below into the Close column, as the program shows
+// its boxes on the screen: "Confirm Modify" and then "Numeric Field" for the text are both modal
+// boxes of the user's paste that take the keyboard (Return answers each); nothing of the paste is
+// stored while either is up, and a client's writes during each are told busy. Once both are
+// answered the number is stored and the series is still there.
+TEST_F(SpreadsheetPaste, BothBoxesOfAPasteAreTheUsersAndAClientsWritesAreToldBusyDuringEach)
+{
+    const long other = ImportTextSeries("OTHER", Bars());
+    ASSERT_NE(other, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    ClientWrites writes{client, client.SeriesPath("COPY"), client.SeriesPath("OTHER"), {}};
+    ASSERT_FALSE(writes.series.isEmpty());
+    ASSERT_FALSE(writes.otherSeries.isEmpty());
+    const std::string otherName = ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(other));
+    const int at = 6;
+    const double textDate = m_grid->Model().RowDate(at);
+    const double numberDate = m_grid->Model().RowDate(at + 1);
+    const std::string textCloseBefore = Stored(textDate, "Close");
+    const std::string numberCloseBefore = Stored(numberDate, "Close");
+    std::vector<std::string> storedWhileUp;
+    std::vector<userpath::BoxesOnTheScreen::Met> met;
+    {
+        userpath::BoxesOnTheScreen screen(Dialogs(), {}, [&](const std::string& title) {
+            storedWhileUp.push_back(Stored(numberDate, "Close"));
+            writes.During(title);
+        });
+        QApplication::clipboard()->setText("abc\n" + QLocale().toString(62.22, 'f', 2));
+        Click(at, m_close);
+        QTest::keyClick(m_grid, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntilIdle());
+        met = screen.Boxes();
+    }
+    ASSERT_EQ(met.size(), 2u);
+    EXPECT_EQ(met[0].title, "Confirm Modify");
+    EXPECT_EQ(met[1].title, "Numeric Field");
+    for (const userpath::BoxesOnTheScreen::Met& box : met) {
+        SCOPED_TRACE(box.title);
+        EXPECT_TRUE(box.modal) << "came as a notice";
+        EXPECT_TRUE(box.keyboard);
+        EXPECT_TRUE(box.closedByTheKey);
+    }
+    ASSERT_EQ(writes.answers.size(), 4u);
+    for (const auto& [call, result] : writes.answers)
+        EXPECT_EQ(result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << call << " was served";
+    for (const std::string& stored : storedWhileUp)
+        EXPECT_EQ(stored, numberCloseBefore) << "the paste was stored while its box was up";
+    EXPECT_EQ(Stored(numberDate, "Close"), "62.2200");
+    EXPECT_EQ(Stored(textDate, "Close"), textCloseBefore);
+    EXPECT_EQ(ReadRow("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", std::to_string(m_series)), "1");
+    EXPECT_EQ(ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(other)), otherName);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SpreadsheetCopy,
                          testing::Values(Case{"CtrlC", Way::kKeys}, Case{"EditCopy", Way::kEditMenu},
                                          Case{"CellMenuCopy", Way::kCellMenu}),
@@ -519,6 +592,62 @@ TEST_F(WidePrices, EveryPriceColumnFitsItsValues)
         }
     }
     EXPECT_EQ(checked, 4) << "the sheet shows the four prices";
+}
+
+// A text typed into a Close cell that is no number: "Confirm Modify" and then the box that the
+// value is not valid are modal boxes that take the keyboard, a client's writes during each are told
+// busy, and the mistyped text stays in its cell's editor to be corrected: the corrected number is
+// then stored.
+TEST_F(SpreadsheetTypedValue, AMistypedValueKeepsItsTextToBeCorrectedAndAClientsWritesAreToldBusyDuringItsBoxes)
+{
+    Grid& grid = *m_grid;
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const long other = ImportTextSeries("OTHER", Bars());
+    ASSERT_NE(other, 0);
+    ClientWrites writes{client, client.SeriesPath("COPY"), client.SeriesPath("OTHER"), {}};
+    const double date = grid.Model().RowDate(5);
+    const std::string before = Stored(date, "Close");
+    std::vector<userpath::BoxesOnTheScreen::Met> met;
+    QPointer<QLineEdit> editor;
+    {
+        userpath::BoxesOnTheScreen screen(Dialogs(), {}, [&](const std::string& title) { writes.During(title); });
+        Click(5, m_close);
+        QTest::keyClick(&grid, Qt::Key_F2);
+        editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        userpath::TypeInto(editor, "abc");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(userpath::WaitFor([&] {
+            const auto& boxes = screen.Boxes();
+            return boxes.size() == 2 && boxes.back().closedByTheKey;
+        }));
+        ASSERT_TRUE(WaitUntilIdle());
+        met = screen.Boxes();
+    }
+    ASSERT_EQ(met.size(), 2u);
+    EXPECT_EQ(met[0].title, "Confirm Modify");
+    EXPECT_EQ(met[1].title, "Orvanta");
+    for (const userpath::BoxesOnTheScreen::Met& box : met) {
+        SCOPED_TRACE(box.title);
+        EXPECT_TRUE(box.modal) << "came as a notice";
+        EXPECT_TRUE(box.keyboard);
+        EXPECT_TRUE(box.closedByTheKey);
+    }
+    ASSERT_EQ(writes.answers.size(), 4u);
+    for (const auto& [call, result] : writes.answers)
+        EXPECT_EQ(result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << call << " was served";
+    EXPECT_EQ(Stored(date, "Close"), before);
+    EXPECT_EQ(ReadRow("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", std::to_string(m_series)), "1");
+
+    // The text stays to be corrected.
+    ASSERT_TRUE(editor && editor->isVisible()) << "the mistyped value was lost";
+    EXPECT_EQ(editor->text().toStdString(), "abc");
+    editor->selectAll();
+    userpath::TypeInto(editor, "77");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(userpath::WaitFor([&] { return Stored(date, "Close") == "77.0000"; })) << Stored(date, "Close");
 }
 
 } // namespace

@@ -27,7 +27,7 @@ DialogServices::Answer ScriptedDialogServices::AskUser(QWidget* parent, const st
     // A box stands for its event loop: none may be up with a write scope open.
     platform::CheckEventLoopAllowed("The box \"" + title + "\"");
     if (m_through) {
-        m_boxes.push_back({title, text, icon, buttons, Answer::Ok});
+        m_boxes.push_back({title, text, icon, buttons, Answer::Ok, IsNotice(buttons)});
         const std::size_t at = m_boxes.size() - 1;
         const Answer answer = m_through->Ask(parent, title, text, icon, buttons);
         m_boxes[at].answer = answer;
@@ -42,7 +42,7 @@ DialogServices::Answer ScriptedDialogServices::AskUser(QWidget* parent, const st
     } else if (buttons != Buttons::Ok) {
         answer = Answer::Cancel;
     }
-    m_boxes.push_back({title, text, icon, buttons, answer});
+    m_boxes.push_back({title, text, icon, buttons, answer, IsNotice(buttons)});
     if (m_whileShown && !m_inWhileShown) {
         m_inWhileShown = true;
         const Shown shown = m_boxes.back();

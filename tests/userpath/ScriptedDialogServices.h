@@ -20,6 +20,9 @@ public:
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
         Answer answer = Answer::Ok;
+        // Whether the program's boxes show it as a notice (DialogServices::IsNotice), not as a
+        // modal box.
+        bool notice = false;
     };
 
     void QueueAnswer(Answer answer) { m_answers.push_back(answer); }

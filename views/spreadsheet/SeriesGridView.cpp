@@ -42,6 +42,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QScopeGuard>
+
 #include <QTimer>
 
 #include <algorithm>
@@ -510,8 +511,22 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)
 {
+    // Every box of the edit waits on the user before (or instead of) its write: a client's write
+    // meanwhile is told busy.
+    const platform::UserWriteWait asking("change of a value in the spreadsheet");
+    m_keepRefusedEdit = false;
     const std::optional<CellWrite> write = ConfirmValue(row, column, text);
     return write && StoreValue(*write);
+}
+
+void CSeriesGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (std::exchange(m_keepRefusedEdit, false) && hint != QAbstractItemDelegate::RevertModelCache && editor &&
+        editor->isVisible()) {
+        editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 std::optional<CSeriesGridView::CellWrite> CSeriesGridView::ConfirmValue(int row, int column, const std::string& text)
@@ -528,9 +543,7 @@ std::optional<CSeriesGridView::CellWrite> CSeriesGridView::ConfirmValue(int row,
     });
     if (!m_modificationConfirmed) {
         boxShown = true;
-        // Asked before anything is written: a client's write meanwhile is told busy.
-        const platform::UserWriteWait asking(m_pasting ? "paste into the spreadsheet"
-                                                       : "change of a value in the spreadsheet");
+        // Asked before anything is written (the caller marks the wait on the user's answer).
         if (m_dialogs.Ask(this, "Confirm Modify",
                           "You are modifying a value on this spreadsheet.\n\nAre you sure that you would like to "
                           "modify this data series?",
@@ -545,14 +558,14 @@ std::optional<CSeriesGridView::CellWrite> CSeriesGridView::ConfirmValue(int row,
         dialogs::ParseEditedNumber(text, CFormattedEditControl::TypedDecimalPoint());
     if (!parsed) {
         boxShown = !m_pasting;
-        if (!m_pasting)
+        if (!m_pasting) {
+            m_keepRefusedEdit = true;
             m_dialogs.Warn(this, "Orvanta",
                            "The value of the " + name +
                                " is not valid.\n\nPlease modify it or press the Escape key to return to the previous "
                                "value.");
-        else if (numericField && !foundation::IsNumericText(text, '.')) {
+        } else if (numericField && !foundation::IsNumericText(text, '.')) {
             // A pasted text that is no number at all is told for its cell; the paste goes on.
-            const platform::UserWriteWait asking("paste into the spreadsheet");
             m_dialogs.Warn(this, "Numeric Field",
                            "The value of the " + name +
                                " field must be a valid number.\n\nPlease modify it or press the Escape key to return "
@@ -659,6 +672,9 @@ bool CSeriesGridView::Paste(const std::string& text)
             break;
         start = end + 1;
     }
+    // Every box of the paste (its questions, a cell's refusal, the end's word) waits on the user
+    // with nothing written yet or all of it written: a client's write meanwhile is told busy.
+    const platform::UserWriteWait asking("paste into the spreadsheet");
     const foundation::SeriesChangeScope change(m_doc->GetDataId(), m_doc->GetGroupId(), true);
     m_pasting = true;
     m_pasteError = false;

@@ -166,6 +166,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // A typed text refused by its box stays in its editor to be corrected, however the entry was
+    // left (Return, Tab, a click elsewhere); Escape gives the previous value back.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // A typed or pasted value that has passed every question and waits to be written.
@@ -229,6 +232,8 @@ private:
     // Paste state: one transaction over the whole paste.
     bool m_pasting = false;
     bool m_pasteError = false;
+    // The typed text just committed was refused as no number: its editor stays open.
+    bool m_keepRefusedEdit = false;
     double m_pasteFirst = 0.0; // days; 0 while nothing was stored
     double m_pasteLast = 0.0;
     int m_zoom = kZoomNormal;

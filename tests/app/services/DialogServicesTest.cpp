@@ -1,6 +1,7 @@
 #include "app/services/DialogServices.h"
 #include "app/frame/MainFrame.h"
 #include "dialogs/data/series/DataDialog.h"
+#include "foundation/GlobalLockState.h"
 #include "userpath/BusClient.h"
 #include "userpath/ScriptedDialogServices.h"
 #include "userpath/UserPath.h"
@@ -14,11 +15,14 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #if ORVANTA_TEST_XCB
 #include <QGuiApplication>
@@ -86,80 +90,114 @@ QMessageBox* ShownNotice()
     return nullptr;
 }
 
-// A box shown while the program is not the active application (a client deleted the series of an
-// open sheet while the user types in another program) does not take the keyboard: one with only
-// OK is a notice that does not wait (the caller goes on, the window it was raised over may end);
-// a question still needs its answer and stays modal. One shown while the user works in the program
-// is an ordinary box.
-TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
+// The window the keys typed now reach, as the keyboard gives them.
+QWindow* KeyboardWindow()
 {
+    return QGuiApplication::focusWindow();
+}
+
+// A box is a notice by its cause alone, never by which window has the focus: every box of the
+// user's own work (whatever the focus, also none right after a menu or a box closed) is a modal box
+// that takes the keyboard, Return answering it; a box with only OK raised while a client's call is
+// served or by the watch of a window whose row was deleted from outside it is a notice that returns
+// at once and stays until its OK; a client's question still waits for its answer.
+TEST(QtDialogs, ABoxIsANoticeOnlyWhenAClientCausedIt)
+{
+    enum class Cause { kUser, kClientCall, kWatch, kUserInputDuringAClientCall };
     struct Row {
         const char* name;
-        bool active;
+        Cause cause;
+        bool focused; // a window of the program has the focus when the box comes
         DialogServices::Buttons buttons;
         bool notice;
     };
-    // The first row runs before any window of the program had the focus: the box of a start the
-    // user waits on (X without a window manager gives no window the focus until one asks) is an
-    // ordinary box. Then the user has been in the program and went to another one.
     const Row rows[] = {
-        {"a notice of the start, before the program had the focus", false, DialogServices::Buttons::Ok, false},
-        {"a notice while another program is active", false, DialogServices::Buttons::Ok, true},
-        {"a question while another program is active", false, DialogServices::Buttons::YesNo, false},
-        {"a notice while the user is in the program", true, DialogServices::Buttons::Ok, false},
-        {"a question while the user is in the program", true, DialogServices::Buttons::YesNo, false},
+        {"the user's box, no window focused (a menu just closed)", Cause::kUser, false, DialogServices::Buttons::Ok,
+         false},
+        {"the user's box, the frame focused", Cause::kUser, true, DialogServices::Buttons::Ok, false},
+        {"the user's question, no window focused", Cause::kUser, false, DialogServices::Buttons::YesNo, false},
+        {"the user's input served while a client's call waits", Cause::kUserInputDuringAClientCall, false,
+         DialogServices::Buttons::Ok, false},
+        {"a box raised while a client's call is served", Cause::kClientCall, true, DialogServices::Buttons::Ok, true},
+        {"a box raised by the watch of a deleted row", Cause::kWatch, false, DialogServices::Buttons::Ok, true},
+        {"a client's question", Cause::kClientCall, false, DialogServices::Buttons::YesNo, false},
     };
     app::QtDialogServices dialogs;
-    // A run of the whole binary in one process may have given a window the focus already: the
-    // start's row is then read in a process of its own (ctest runs each test so).
-    const bool fresh = !app::ProgramHadTheFocus();
-    bool userWasInTheProgram = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (&row == &rows[0] && !fresh)
-            continue;
-        if (&row != &rows[0] && !userWasInTheProgram) {
-            QWidget earlier;
-            earlier.show();
-            earlier.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&earlier));
-            userWasInTheProgram = true;
-        }
         QWidget frame;
-        // The window of the series, opened from the frame; it ends right after the box.
+        frame.resize(300, 200);
         auto* sheet = new QDialog(&frame);
-        if (row.active) {
+        if (row.focused) {
             frame.show();
             frame.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         } else {
-            // The windows of earlier boxes have let go of the focus.
-            QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; });
+            QTest::qWaitFor([] { return KeyboardWindow() == nullptr; });
+            ASSERT_EQ(KeyboardWindow(), nullptr);
         }
-        ASSERT_EQ(QGuiApplication::focusWindow() != nullptr, row.active);
-        const std::string hostile = "<b>Data</b> series";
-        BoxAnswerer pressed(row.buttons == DialogServices::Buttons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
-        // Also for the notice: a modal box in its place is answered, and the row fails.
-        pressed.Arm();
+        std::optional<foundation::ClientCallScope> call;
+        std::optional<foundation::ClientCauseScope> watch;
+        std::optional<foundation::UserRequestScope> input;
+        if (row.cause == Cause::kClientCall || row.cause == Cause::kUserInputDuringAClientCall)
+            call.emplace();
+        if (row.cause == Cause::kWatch)
+            watch.emplace();
+        if (row.cause == Cause::kUserInputDuringAClientCall)
+            input.emplace();
+        ASSERT_EQ(DialogServices::IsNotice(row.buttons), row.notice) << "the rule the services follow";
+
+        // The box as it stands once it is up; a modal one is answered by Return from the keyboard.
+        bool seen = false;
+        bool modal = false;
+        bool hasKeyboard = false;
+        bool withoutActivating = false;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!seen) {
+                seen = true;
+                modal = box->isModal();
+                withoutActivating = box->testAttribute(Qt::WA_ShowWithoutActivating);
+            }
+            if (row.cause == Cause::kClientCall) {
+                // A client's question is answered by the test: nothing waits on the keyboard.
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            if (KeyboardWindow() != box->windowHandle())
+                return;
+            hasKeyboard = true;
+            QTest::keyClick(KeyboardWindow(), Qt::Key_Return);
+        });
+        look.start();
         const DialogServices::Answer answer =
-            dialogs.Ask(sheet, "Data Series Deleted", hostile, DialogServices::Icon::Warning, row.buttons);
-        EXPECT_EQ(answer, row.buttons == DialogServices::Buttons::Ok ? DialogServices::Answer::Ok
-                                                                     : DialogServices::Answer::Yes);
+            dialogs.Ask(sheet, "Data Series Deleted", "<b>Data</b> series", DialogServices::Icon::Warning, row.buttons);
+        look.stop();
         if (!row.notice) {
-            ASSERT_TRUE(pressed.seen) << "an ordinary box waits for its answer";
-            EXPECT_EQ(pressed.withoutActivating, !row.active && userWasInTheProgram);
-            EXPECT_EQ(pressed.format, Qt::PlainText);
+            ASSERT_TRUE(seen) << "an ordinary box waits for its answer";
+            EXPECT_TRUE(modal);
+            EXPECT_EQ(answer, row.buttons == DialogServices::Buttons::Ok ? DialogServices::Answer::Ok
+                                                                         : DialogServices::Answer::Yes);
             EXPECT_EQ(ShownNotice(), nullptr);
+            if (row.cause != Cause::kClientCall) {
+                EXPECT_TRUE(hasKeyboard) << "the user's own box takes the keyboard";
+                EXPECT_FALSE(withoutActivating);
+            } else {
+                EXPECT_TRUE(withoutActivating) << "a client's question leaves the keyboard where it is";
+            }
             continue;
         }
-        EXPECT_FALSE(pressed.seen) << "the notice ran modal, in a loop of its own";
-        // The call came back with the notice up and not modal, shown without activation.
+        EXPECT_FALSE(seen) << "the notice ran modal, in a loop of its own";
+        EXPECT_EQ(answer, DialogServices::Answer::Ok);
         QPointer<QMessageBox> notice = ShownNotice();
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ(notice->windowModality(), Qt::NonModal);
-        EXPECT_TRUE(notice->testAttribute(Qt::WA_ShowWithoutActivating));
         EXPECT_EQ(notice->textFormat(), Qt::PlainText);
-        EXPECT_EQ(notice->text().toStdString(), hostile);
+        EXPECT_EQ(notice->text().toStdString(), "<b>Data</b> series");
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         // The window it was raised over ends; the notice stays until its OK.
         delete sheet;
@@ -170,6 +208,129 @@ TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(notice, nullptr) << "its OK closes it";
     }
+}
+
+// The visible notices of the program.
+std::vector<QMessageBox*> ShownNotices()
+{
+    std::vector<QMessageBox*> notices;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !box->isModal())
+            notices.push_back(box);
+    return notices;
+}
+
+// A notice over a modal sheet, as the watch raises it when a client deletes the field of a field
+// sheet opened from the series sheet: the field sheet ends, the series sheet stays modal. The
+// notice takes a click on its OK through its window (the sheet does not block it), and the
+// keyboard's Escape closes the notice, not the sheet; a modal window opened after it does not block
+// it either. Two notices at once are seen as two.
+TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
+{
+    app::QtDialogServices dialogs;
+    QWidget frame;
+    frame.resize(500, 400);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QDialog series(&frame);
+    series.setWindowTitle("Modify Data Series");
+    series.resize(400, 300);
+
+    enum class Close { kClick, kEscape };
+    struct Outcome {
+        bool seriesUp = false; // the series sheet stayed (modal) under the notice
+        bool closedByItsOk = false;
+        bool seriesStayed = false; // the series sheet outlived the notice's close
+    };
+    std::vector<std::pair<Close, Outcome>> outcomes{{Close::kClick, {}}, {Close::kEscape, {}}};
+    std::vector<QPoint> stackedAt;
+    bool laterClick = false; // the notice took its click over a modal window opened after it
+    // A box that comes modal in a notice's place is closed, and the test fails.
+    QTimer modalInstead;
+    QObject::connect(&modalInstead, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << box->windowTitle().toStdString() << " came as a modal box";
+            box->done(QMessageBox::Ok);
+        }
+    });
+    modalInstead.start(10);
+    QTimer::singleShot(0, &series, [&] {
+        for (auto& [close, outcome] : outcomes) {
+            SCOPED_TRACE(close == Close::kClick ? "a click on OK" : "Escape");
+            {
+                QPointer<QDialog> field = new QDialog(&series);
+                field->setWindowTitle("Modify Field");
+                QTimer::singleShot(0, field, [&dialogs, field] {
+                    // The watch: the notice, then the field sheet ends as its Cancel.
+                    const foundation::ClientCauseScope watch;
+                    dialogs.Warn(field, "Field Deleted", "This field was deleted while this dialog was open.");
+                    field->reject();
+                });
+                field->exec();
+                delete field;
+            }
+            ASSERT_EQ(ShownNotices().size(), 1u);
+            QPointer<QMessageBox> notice = ShownNotices().front();
+            outcome.seriesUp = series.isVisible() && QApplication::activeModalWidget() == &series;
+            if (close == Close::kClick) {
+                QAbstractButton* ok = notice->button(QMessageBox::Ok);
+                // As the window system gives it: through the window, where a blocked window drops it.
+                QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  ok->mapTo(notice, ok->rect().center()));
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return KeyboardWindow() == notice->windowHandle(); }))
+                    << "the notice never had the keyboard";
+                QTest::keyClick(KeyboardWindow(), Qt::Key_Escape);
+            }
+            outcome.closedByItsOk = !notice || !notice->isVisible();
+            outcome.seriesStayed = series.isVisible();
+            if (notice && notice->isVisible())
+                notice->button(QMessageBox::Ok)->click();
+        }
+        // Two notices at once: each is seen, the later one off the first.
+        {
+            const foundation::ClientCallScope call;
+            dialogs.Warn(&series, "Data Series Deleted", "first");
+            dialogs.Warn(&series, "Data Series Deleted", "second");
+        }
+        for (QMessageBox* notice : ShownNotices())
+            stackedAt.push_back(notice->pos());
+        for (QMessageBox* notice : ShownNotices())
+            notice->button(QMessageBox::Ok)->click();
+        // A modal window opened after the notice: the notice stands over it too.
+        {
+            const foundation::ClientCallScope call;
+            dialogs.Warn(&series, "Data Series Deleted", "before the next sheet");
+        }
+        QPointer<QMessageBox> earlier = ShownNotices().empty() ? nullptr : ShownNotices().front();
+        QDialog later(&series);
+        later.setWindowTitle("Select Fields");
+        QTimer::singleShot(0, &later, [&] {
+            if (earlier) {
+                QAbstractButton* ok = earlier->button(QMessageBox::Ok);
+                QTest::mouseClick(earlier->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  ok->mapTo(earlier, ok->rect().center()));
+            }
+            laterClick = !earlier || !earlier->isVisible();
+            later.reject();
+        });
+        later.exec();
+        if (earlier && earlier->isVisible())
+            earlier->button(QMessageBox::Ok)->click();
+        series.reject();
+    });
+    series.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& [close, outcome] : outcomes) {
+        SCOPED_TRACE(close == Close::kClick ? "a click on OK" : "Escape");
+        EXPECT_TRUE(outcome.seriesUp);
+        EXPECT_TRUE(outcome.closedByItsOk) << "the notice did not take it";
+        EXPECT_TRUE(outcome.seriesStayed) << "it went to the sheet under the notice";
+    }
+    ASSERT_EQ(stackedAt.size(), 2u);
+    EXPECT_NE(stackedAt[0], stackedAt[1]) << "one notice lies exactly over the other";
+    EXPECT_TRUE(laterClick) << "a modal window opened after the notice blocked it";
 }
 
 #if ORVANTA_TEST_XCB
@@ -223,7 +384,7 @@ xcb_window_t InputFocus()
 
 // On a real X server without a window manager, where a modal box is given the input focus when it
 // maps: while another client holds the focus, the notice of a client's deletion leaves it there;
-// once the user is in the program, the box has it as every box.
+// the box of the user's own command has it.
 TEST(QtDialogs, ANoticeLeavesTheInputFocusWithAnotherXClient)
 {
 #if ORVANTA_TEST_XCB
@@ -273,7 +434,13 @@ TEST(QtDialogs, ANoticeLeavesTheInputFocusWithAnotherXClient)
             });
         };
         answer();
-        dialogs.Warn(&frame, "Data Series Deleted", "This data series was deleted while this dialog was open.");
+        {
+            // The watch's box of a client's deletion while the user is away; the user's own box.
+            std::optional<foundation::ClientCauseScope> watch;
+            if (!userInProgram)
+                watch.emplace();
+            dialogs.Warn(&frame, userInProgram ? "Export Functions" : "Data Series Deleted", "Told.");
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }));
         if (userInProgram)
             EXPECT_EQ(focusWithBox, boxWindow) << "the user's own box takes the keyboard";
@@ -287,10 +454,10 @@ TEST(QtDialogs, ANoticeLeavesTheInputFocusWithAnotherXClient)
 }
 
 // The same in the real program, from the user's command: the series' Properties opened from the
-// pane, and a client on the bus deleting the series. While the user types in another X client the
-// "Data Series Deleted" box leaves the input focus there and stays, as a notice, after the sheet
-// under it has ended, until its OK; with the user in the program it is an ordinary box that takes
-// the keyboard. Told once either way.
+// pane, and a client on the bus deleting the series. The "Data Series Deleted" box is a notice
+// (the client caused it) that stays after the sheet under it has ended, until its OK: while the
+// user types in another X client it leaves the input focus there; with the user in the program it
+// takes the keyboard. Told once either way.
 class BoxOfAClientsDeletion : public userpath::UserPathTest {};
 
 TEST_F(BoxOfAClientsDeletion, LeavesTheKeyboardWithTheProgramTheUserTypesIn)
@@ -380,15 +547,14 @@ TEST_F(BoxOfAClientsDeletion, LeavesTheKeyboardWithTheProgramTheUserTypesIn)
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(row.seen) << "no box came";
         EXPECT_EQ(row.told, 1);
-        if (row.elsewhere) {
-            EXPECT_FALSE(row.modal) << "a box of the client's act waits in a loop of its own";
-            EXPECT_TRUE(row.withoutActivating);
+        // A notice either way: the client deleted the series, not the user.
+        EXPECT_FALSE(row.modal) << "a box of the client's act waits in a loop of its own";
+        EXPECT_TRUE(row.withoutActivating);
+        EXPECT_TRUE(row.outlivedTheSheet) << "the notice stays until its OK";
+        if (row.elsewhere)
             EXPECT_EQ(row.focus, other.window) << "the next key would have gone to the box";
-            EXPECT_TRUE(row.outlivedTheSheet) << "the notice stays until its OK";
-        } else {
-            EXPECT_TRUE(row.modal);
-            EXPECT_EQ(row.focus, row.boxWindow) << "the user's own box takes the keyboard";
-        }
+        else
+            EXPECT_EQ(row.focus, row.boxWindow) << "with the program holding the keyboard, the notice has it";
     }
     Dialogs().ShowThrough(nullptr);
 #else
