@@ -18,8 +18,8 @@ namespace platform {
 // write (an outermost savepoint, BEGIN, an autocommit statement, the data-access retries).
 inline constexpr std::chrono::milliseconds kDefaultWritePatience{10000};
 std::chrono::milliseconds WritePatience();
-// Process-wide; tests shorten it.
-void SetWritePatience(std::chrono::milliseconds patience);
+// Process-wide; tests shorten it. Answers the patience it replaces.
+std::chrono::milliseconds SetWritePatience(std::chrono::milliseconds patience);
 
 // Shortens (or lengthens) the patience of the calling thread's writes while it lives: a report of
 // a failed write must not wait again for the lock the write failed on.
