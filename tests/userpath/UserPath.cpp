@@ -29,6 +29,7 @@
 #include "platform/WriteGate.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/data/DataManager.h"
+#include "processing/data/SeriesAccess.h"
 #include "processing/tasks/TaskManager.h"
 #include "views/panes/portfolio/PortfolioTreeTypes.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -69,6 +70,7 @@ namespace {
 
 constexpr int kPollMs = 10;
 constexpr std::chrono::milliseconds kValueRefreshPace{20};
+constexpr std::chrono::milliseconds kRecentSeriesSpan{1000};
 // How long a watch lets a window it found take to become the active one before it answers anyway.
 constexpr std::chrono::milliseconds kActivationWait = std::chrono::seconds(10);
 
@@ -304,6 +306,8 @@ bool UserProgram::Start()
     // it reads, not for the half second that gathers a stream's notices (PortfolioPaneUnderNotices
     // runs at the program's pace).
     views::CPortfolioTreeWindow::SetValueRefreshPace(kValueRefreshPace);
+    // A field left alone after its series' write runs again a second later, not five.
+    processing::SeriesAccess::SetRecentSpan(kRecentSeriesSpan);
     m_program =
         std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(), m_installation,
                                                apptest::TestProgram::Managers::Program, m_endOnSignals);
