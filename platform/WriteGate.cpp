@@ -57,9 +57,10 @@ std::chrono::milliseconds WritePatience()
     return CappedByProgramEnd(std::chrono::milliseconds(g_patienceMs.load(std::memory_order_relaxed)));
 }
 
-void SetWritePatience(std::chrono::milliseconds patience)
+std::chrono::milliseconds SetWritePatience(std::chrono::milliseconds patience)
 {
-    g_patienceMs.store(std::max<long long>(0, patience.count()), std::memory_order_relaxed);
+    return std::chrono::milliseconds(
+        g_patienceMs.exchange(std::max<long long>(0, patience.count()), std::memory_order_relaxed));
 }
 
 ScopedWritePatience::ScopedWritePatience(std::chrono::milliseconds patience) : m_previous(t_patience)

@@ -18,8 +18,8 @@ namespace platform {
 // write (an outermost savepoint, BEGIN, an autocommit statement, the data-access retries).
 inline constexpr std::chrono::milliseconds kDefaultWritePatience{10000};
 std::chrono::milliseconds WritePatience();
-// Process-wide; tests shorten it.
-void SetWritePatience(std::chrono::milliseconds patience);
+// Process-wide; tests shorten it. Answers the patience it replaces.
+std::chrono::milliseconds SetWritePatience(std::chrono::milliseconds patience);
 
 // The end of the program waits for the lock once, not once per step: while one lives, every write
 // of every thread has at most what is left of one patience counted from its making, and none once

@@ -4,6 +4,7 @@
 // test, set up as the program sets itself up.
 
 #include "app/platform/EventLoopCheck.h"
+#include "dialogs/common/WindowClosing.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -23,6 +24,9 @@ inline int RunWidgetTests(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     // No test may run a box or a loop with a write scope open.
     app::InstallEventLoopCheck();
+    // A window that closes once nothing opened from it runs looks again soon: the tests wait for
+    // its end, not for the look's pace.
+    dialogs::SetCloseRecheckInterval(std::chrono::milliseconds(10));
     // The comma-decimal leg must fail rather than pass quietly under a locale it could not load.
     if (qEnvironmentVariableIsSet("ORVANTA_COMMA_LOCALE") && QLocale().decimalPoint() != QStringLiteral(",")) {
         std::fprintf(stderr, "the comma-decimal leg runs without a comma-decimal locale\n");

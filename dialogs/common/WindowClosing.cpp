@@ -8,11 +8,14 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
+
 namespace dialogs {
 
 namespace {
 
-constexpr int kRecheckMs = 200;
+std::atomic<int> g_recheckMs{static_cast<int>(kCloseRecheckInterval.count())};
 constexpr const char* kShownAtLevel = "orvantaShownAtLevel";
 
 int LoopLevel()
@@ -56,6 +59,11 @@ void MarkShownWindowLevels()
     qApp->installEventFilter(marker);
 }
 
+void SetCloseRecheckInterval(std::chrono::milliseconds interval)
+{
+    g_recheckMs.store(static_cast<int>(std::max<long long>(1, interval.count())), std::memory_order_relaxed);
+}
+
 void CloseOnceNothingOfItRuns(QWidget* window)
 {
     if (!window)
@@ -64,7 +72,7 @@ void CloseOnceNothingOfItRuns(QWidget* window)
         window->close();
         return;
     }
-    QTimer::singleShot(kRecheckMs, window, [window = QPointer<QWidget>(window)] { CloseOnceNothingOfItRuns(window); });
+    QTimer::singleShot(g_recheckMs.load(std::memory_order_relaxed), window, [window = QPointer<QWidget>(window)] { CloseOnceNothingOfItRuns(window); });
 }
 
 } // namespace dialogs

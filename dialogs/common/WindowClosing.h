@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 class QWidget;
 
 namespace dialogs {
@@ -15,6 +17,10 @@ void MarkShownWindowLevels();
 // the window while they return destroys them under their caller. At once when none runs; else
 // the window looks again every short while.
 void CloseOnceNothingOfItRuns(QWidget* window);
+// How long such a window waits before it looks again (kCloseRecheckInterval; process-wide).
+// Tests shorten it: a test that waits for the window's end waits for the fact, not the look.
+inline constexpr std::chrono::milliseconds kCloseRecheckInterval{200};
+void SetCloseRecheckInterval(std::chrono::milliseconds interval);
 
 // The level a modal window opened over another one returns to: its caller's, recorded when it
 // was shown (its own loop runs one above); -1 when it is not modal or was shown before the

@@ -4,15 +4,33 @@
 #include "processing/services/GlobalLockSet.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<long long> g_recentSpanMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(processing::SeriesAccess::kRecentSpan).count()};
+
+} // namespace
 
 bool CDataUsageEntry::IsRecentlyUpdated(std::chrono::steady_clock::time_point now) const
 {
     if (lastUpdate == std::chrono::steady_clock::time_point{})
         return false;
-    return now - lastUpdate < processing::SeriesAccess::kRecentSpan;
+    return now - lastUpdate < processing::SeriesAccess::RecentSpan();
 }
 
 namespace processing {
+
+void SeriesAccess::SetRecentSpan(std::chrono::milliseconds span)
+{
+    g_recentSpanMs.store(std::max<long long>(0, span.count()), std::memory_order_relaxed);
+}
+
+std::chrono::milliseconds SeriesAccess::RecentSpan()
+{
+    return std::chrono::milliseconds(g_recentSpanMs.load(std::memory_order_relaxed));
+}
 
 SeriesAccess::SeriesAccess(CGlobalLockSet& locks, Hooks hooks, std::chrono::milliseconds pauseStep)
     : m_locks(locks), m_hooks(std::move(hooks)), m_pauseStep(pauseStep),
@@ -300,7 +318,7 @@ std::chrono::milliseconds SeriesAccess::RecentChangeLeft(long dataId)
     const auto now = m_clock();
     milliseconds left(0);
     if (entry && entry->IsRecentlyUpdated(now))
-        left = std::chrono::ceil<milliseconds>(entry->lastUpdate + kRecentSpan - now);
+        left = std::chrono::ceil<milliseconds>(entry->lastUpdate + RecentSpan() - now);
     m_locks.ReleaseGlobalLock(kUsageLock);
     return left;
 }

@@ -46,7 +46,12 @@ public:
     };
     static constexpr int kMaxAttempts = 21; // the pauses grow over this many attempts
     static constexpr int kUsageLock = 6;
+    // How long a series counts as recently changed after a stamped write: the five-second rule,
+    // process-wide. Tests of the whole program shorten it, so that a field left alone after its
+    // series' write runs again without the program's seconds of waiting.
     static constexpr std::chrono::seconds kRecentSpan{5};
+    static void SetRecentSpan(std::chrono::milliseconds span);
+    static std::chrono::milliseconds RecentSpan();
 
     struct Hooks {
         // Whether the series exists; known false when the database could not be asked (the series

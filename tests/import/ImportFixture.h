@@ -7,12 +7,14 @@
 #include "foundation/AppServices.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "platform/WriteGate.h"
 #include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,17 +53,26 @@ public:
 };
 
 // Another program's hold of the database's write lock until its end: a connection of its own
-// inside BEGIN IMMEDIATE. The program's writers wait their patience and are refused.
+// inside BEGIN IMMEDIATE. The program's writers wait their patience and are refused; while it is
+// held the patience (every thread's) is kRefusingPatience, not the default's seconds.
 class OutsideWriteHold {
 public:
+    static constexpr std::chrono::milliseconds kRefusingPatience{500};
+
     explicit OutsideWriteHold(const std::string& file) : m_connection(file, platform::SqliteConnection::Options{})
     {
         m_connection.Exec("BEGIN IMMEDIATE");
+        m_patienceBefore = platform::SetWritePatience(kRefusingPatience);
     }
-    ~OutsideWriteHold() { m_connection.Exec("ROLLBACK"); }
+    ~OutsideWriteHold()
+    {
+        m_connection.Exec("ROLLBACK");
+        platform::SetWritePatience(m_patienceBefore);
+    }
 
 private:
     platform::SqliteConnection m_connection;
+    std::chrono::milliseconds m_patienceBefore{};
 };
 
 class PortfolioFixture : public ::testing::Test {

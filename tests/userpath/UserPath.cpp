@@ -26,8 +26,10 @@
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/prediction/PredictionSettingsDialog.h"
 #include "import/manager/ImportManager.h"
+#include "platform/WriteGate.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/data/DataManager.h"
+#include "processing/data/SeriesAccess.h"
 #include "processing/tasks/TaskManager.h"
 #include "views/panes/portfolio/PortfolioTreeTypes.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -67,6 +69,8 @@ namespace userpath {
 namespace {
 
 constexpr int kPollMs = 10;
+constexpr std::chrono::milliseconds kValueRefreshPace{20};
+constexpr std::chrono::milliseconds kRecentSeriesSpan{1000};
 // How long a watch lets a window it found take to become the active one before it answers anyway.
 constexpr std::chrono::milliseconds kActivationWait = std::chrono::seconds(10);
 
@@ -298,6 +302,12 @@ bool UserProgram::Start()
         fs::create_directories(folder);
         setenv(variable, folder.c_str(), 1);
     }
+    // The pane's passes over changed rows follow one another closely: a test waits for the pass
+    // it reads, not for the half second that gathers a stream's notices (PortfolioPaneUnderNotices
+    // runs at the program's pace).
+    views::CPortfolioTreeWindow::SetValueRefreshPace(kValueRefreshPace);
+    // A field left alone after its series' write runs again a second later, not five.
+    processing::SeriesAccess::SetRecentSpan(kRecentSeriesSpan);
     m_program =
         std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(), m_installation,
                                                apptest::TestProgram::Managers::Program, m_endOnSignals);
@@ -751,7 +761,7 @@ std::string UserProgram::ReadRow(const std::string& select, const std::string& p
     return row;
 }
 
-OutsideWriteHold::OutsideWriteHold(const fs::path& file)
+void OutsideWriteHold::Take(const fs::path& file)
 {
     if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return;
@@ -759,8 +769,16 @@ OutsideWriteHold::OutsideWriteHold(const fs::path& file)
     m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-OutsideWriteHold::OutsideWriteHold(const fs::path& file, std::chrono::milliseconds length) : OutsideWriteHold(file)
+OutsideWriteHold::OutsideWriteHold(const fs::path& file)
 {
+    Take(file);
+    if (m_held)
+        m_patienceBefore = platform::SetWritePatience(kRefusingPatience);
+}
+
+OutsideWriteHold::OutsideWriteHold(const fs::path& file, std::chrono::milliseconds length)
+{
+    Take(file);
     m_timer = std::thread([this, length] {
         std::unique_lock lock(m_mutex);
         if (m_released.wait_for(lock, length, [&] { return !m_held; }))
@@ -792,6 +810,9 @@ void OutsideWriteHold::Release()
         m_held = false;
         sqlite3_close(m_db);
         m_db = nullptr;
+        if (m_patienceBefore)
+            platform::SetWritePatience(*m_patienceBefore);
+        m_patienceBefore.reset();
     }
     m_released.notify_all();
 }

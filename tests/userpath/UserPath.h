@@ -158,10 +158,15 @@ std::vector<double> WaveCloses(const std::string& bars);
 
 // Another program's hold of a database's write lock: a connection of its own to the file inside
 // BEGIN IMMEDIATE until Release (or its end). Readers go on; every writer of the program waits.
-// Given a length, the hold ends by itself after it, from a thread of its own: the other program
-// lets go on its own time, whether or not the program's main thread is waiting.
+// Without a length the program's writes are to be refused under it: while it is held the
+// program's write patience (every thread's) is kRefusingPatience, so that the refusal comes
+// without the default's seconds of waiting. Given a length, the hold ends by itself after it, from
+// a thread of its own: the other program lets go on its own time, whether or not the program's
+// main thread is waiting; the test sets the patience the length is measured against.
 class OutsideWriteHold {
 public:
+    static constexpr std::chrono::milliseconds kRefusingPatience{500};
+
     explicit OutsideWriteHold(const fs::path& file);
     OutsideWriteHold(const fs::path& file, std::chrono::milliseconds length);
     ~OutsideWriteHold();
@@ -174,8 +179,11 @@ public:
     void WaitUntilReleased();
 
 private:
+    void Take(const fs::path& file);
+
     ::sqlite3* m_db = nullptr;
     bool m_held = false;
+    std::optional<std::chrono::milliseconds> m_patienceBefore; // set again once the hold ends
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::thread m_timer;

@@ -7,6 +7,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/numeric/MissingValue.h"
 #include "platform/SqliteConnection.h"
+#include "platform/WriteGate.h"
 
 #include <functional>
 #include <memory>
@@ -303,6 +304,8 @@ TEST_F(FieldTest, ASaveTheEditModelRefusesIsAnErrorForTheClient)
 // A refused Save tells the client why, for each reason the edit model refuses it: nothing is stored.
 TEST_F(FieldTest, ASaveTheEditModelRefusesSaysWhyToTheClient)
 {
+    // The hold's refusal comes after a short patience, not the default's seconds.
+    const platform::ScopedWritePatience refusing(std::chrono::milliseconds(200));
     struct Row {
         const char* refusal;
         std::function<std::unique_ptr<platform::SqliteConnection>()> arrange; // what stays while Save runs

@@ -5,6 +5,7 @@
 #include "files/function/FunctionFileWriter.h"
 #include "foundation/text/FileRewrite.h"
 #include "platform/SqliteConnection.h"
+#include "platform/WriteGate.h"
 
 #include <cstdlib>
 
@@ -242,6 +243,8 @@ TEST_F(FunctionFileEdges, RefusalsOfTheExportAndTheImport)
     // Another program holds the function database's write lock: nothing is imported, and why is told.
     std::istringstream held("Orvanta Function File v.2\nGROUP: New\n   G_TYPE: function\n\n"
                             "FUNCTION: F\n   FORMULA: F\n\nEND OF FUNCTION FILE\n");
+    // Refused after a short patience, not the default's seconds.
+    const platform::ScopedWritePatience refusing(std::chrono::milliseconds(200));
     platform::SqliteConnection hold(m_db.GetName(), platform::SqliteConnection::Options{});
     hold.Exec("BEGIN IMMEDIATE");
     files::FunctionFileImport refused(m_db);

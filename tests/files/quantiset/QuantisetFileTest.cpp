@@ -7,6 +7,7 @@
 #include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/text/FileRewrite.h"
 #include "platform/SqliteConnection.h"
+#include "platform/WriteGate.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -358,6 +359,8 @@ TEST_F(QuantisetFile, AnImportWhoseScopeCannotOpenWritesNothingAndSaysWhy)
     std::string message;
     long imported = 0;
     {
+        // Refused after a short patience, not the default's seconds.
+        const platform::ScopedWritePatience refusing(std::chrono::milliseconds(200));
         platform::SqliteConnection hold(m_db.GetName(), platform::SqliteConnection::Options{});
         hold.Exec("BEGIN IMMEDIATE");
         imported = Import(m_db, text, message);

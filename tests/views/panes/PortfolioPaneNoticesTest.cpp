@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         UserPathTest::SetUp();
+        // The stream's notices are gathered at the program's own pace.
+        views::CPortfolioTreeWindow::SetValueRefreshPace(views::CPortfolioTreeWindow::kValueRefreshPace);
         m_tech = AddGroup("Tech");
         ASSERT_GT(m_tech, 1);
         m_aaa = ImportTextSeries("AAA", "Date,Close\n03/03/2025,11\n03/04/2025,12\n03/05/2025,13\n", m_tech);

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -29,10 +30,16 @@ constexpr int kRowsWalkedPerStep = 500;
 constexpr double kStepSeconds = 2.0;
 constexpr const char* kLoadTag = "PTW:pLPD";
 constexpr const char* kTitle = " Portfolio View";
-// Passes over rows whose values changed begin at most this often: a stream's notices come faster
-// than a pass (each reads the rows again through a fresh connection), and a pass per notice
-// would keep the pane loading for as long as the stream lasts.
-constexpr double kValueRefreshSeconds = 0.5;
+// Passes over rows whose values changed begin at most this often (kValueRefreshPace unless a test
+// shortened it): a stream's notices come faster than a pass (each reads the rows again through a
+// fresh connection), and a pass per notice would keep the pane loading for as long as the stream
+// lasts.
+std::atomic<long long> g_valueRefreshPaceMs{CPortfolioTreeWindow::kValueRefreshPace.count()};
+
+double ValueRefreshSeconds()
+{
+    return static_cast<double>(g_valueRefreshPaceMs.load(std::memory_order_relaxed)) / 1000.0;
+}
 
 double NowSeconds()
 {
@@ -356,6 +363,11 @@ void CPortfolioTreeWindow::OnStreamingTick(long dataId, long tickFlags)
     }
 }
 
+void CPortfolioTreeWindow::SetValueRefreshPace(std::chrono::milliseconds pace)
+{
+    g_valueRefreshPaceMs.store(std::max<long long>(0, pace.count()), std::memory_order_relaxed);
+}
+
 bool CPortfolioTreeWindow::IsRefreshPending() const
 {
     return m_refreshTimer->isActive();
@@ -488,7 +500,8 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
     } else {
         // The changed rows gather while a pass runs or until the next pass is due.
         const double now = NowSeconds();
-        const double wait = m_loadingActive ? kValueRefreshSeconds : m_lastValueRefresh + kValueRefreshSeconds - now;
+        const double pace = ValueRefreshSeconds();
+        const double wait = m_loadingActive ? pace : m_lastValueRefresh + pace - now;
         if (wait > 0.0 && m_lastValueRefresh != 0.0) {
             if (!m_refreshTimer->isActive())
                 m_refreshTimer->start(static_cast<int>(wait * 1000.0) + 1);

@@ -12,6 +12,7 @@
 
 #include <QTableView>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -154,6 +155,10 @@ public:
     bool IsLoading() const { return m_loadingActive; }
     // Changed rows wait for their pass (a stream's notices are gathered into one pass at a time).
     bool IsRefreshPending() const;
+    // Passes over changed rows begin at most this often, in every pane of the process. Tests
+    // shorten it: a test waits for the pass it reads, not for the pace of a stream.
+    static constexpr std::chrono::milliseconds kValueRefreshPace{500};
+    static void SetValueRefreshPace(std::chrono::milliseconds pace);
     int NextLoadRow() const { return m_nextRow; }
 
     // ---- notices (any thread) and updates (main thread) ----
