@@ -128,11 +128,8 @@ public:
     // when it ended before.
     bool Start(const char* then = kChildIdle)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = userpath::ChildTestEnvironment();
         environment.insert(kChildVariable, then);
-        // The child runs its one test, whichever share of the binary's tests its parent runs.
-        environment.remove("GTEST_TOTAL_SHARDS");
-        environment.remove("GTEST_SHARD_INDEX");
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QCoreApplication::applicationFilePath(),

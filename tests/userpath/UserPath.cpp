@@ -1033,4 +1033,13 @@ PortfolioSnapshot UserProgram::SnapshotPortfolio(const std::set<std::string>& ig
     return PortfolioSnapshot::Take(PortfolioFile(), ignoredTables);
 }
 
+QProcessEnvironment ChildTestEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("GTEST_TOTAL_SHARDS");
+    environment.remove("GTEST_SHARD_INDEX");
+    environment.remove("GTEST_SHARD_STATUS_FILE");
+    return environment;
+}
+
 } // namespace userpath

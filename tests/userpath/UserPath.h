@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QString>
 
@@ -330,5 +331,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(Start()); }
     void TearDown() override { Stop(); }
 };
+
+// The environment for a child run of this test binary (a program killed or signalled by its
+// test): the caller's, without the share of the binary's tests the caller runs, so that the
+// child runs the one test it is started for whichever shard started it.
+QProcessEnvironment ChildTestEnvironment();
 
 } // namespace userpath

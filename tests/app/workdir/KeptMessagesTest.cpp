@@ -131,7 +131,7 @@ TEST(KeptMessagesAtTheEnd, ASignalDuringALongOutsideHoldEndsWithinOnePatienceAnd
 {
     constexpr milliseconds kPatience{3000};
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = userpath::ChildTestEnvironment();
     environment.insert(kChildVariable, QString::number(kPatience.count()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
