@@ -81,6 +81,9 @@ bool AddKeptMessage(userpath::UserProgram& program, const std::string& text)
 
 // Set in the environment of the child started by the test below: its write patience in ms.
 constexpr const char* kChildVariable = "ORVANTA_TEST_KEEPING_CHILD";
+// Set in the environment of the next start's child: the work directory it opens.
+constexpr const char* kNextVariable = "ORVANTA_TEST_NEXT_START_CHILD";
+constexpr const char* kNextScratchVariable = "ORVANTA_TEST_NEXT_START_SCRATCH";
 constexpr const char* kKeptText = "Kept while another program held the portfolio";
 
 // The program in a child process: it takes the signals as the program does, starts as a first
@@ -184,14 +187,40 @@ TEST(KeptMessagesAtTheEnd, ASignalDuringALongOutsideHoldEndsWithinOnePatienceAnd
         EXPECT_EQ(StoredMessages(work, kKeptText), 0);
     }
 
-    // The next start on the folder, with the folders of the user that the child had.
+    // The next start on the folder, with the folders of the user that the child had: a second
+    // child, so that nothing of the program runs in this process after a child was started.
+    QProcess next;
+    QProcessEnvironment nextEnvironment = userpath::ChildTestEnvironment();
+    nextEnvironment.insert(kNextVariable, QString::fromStdString(work.string()));
+    nextEnvironment.insert(kNextScratchVariable, QString::fromStdString(scratch.string()));
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        setenv(variable, (scratch / std::string(variable).substr(4)).c_str(), 1);
+        nextEnvironment.insert(variable, QString::fromStdString((scratch / std::string(variable).substr(4)).string()));
+    next.setProcessEnvironment(nextEnvironment);
+    next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    next.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=NextStartChild.DISABLED_ChildProgram", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(next.waitForStarted());
+    ASSERT_TRUE(userpath::WaitFor([&] { return next.state() == QProcess::NotRunning; }, std::chrono::seconds(120)))
+        << "the next start did not end";
+    const std::string told = next.readAllStandardOutput().toStdString();
+    EXPECT_EQ(next.exitCode(), 0) << told;
+    EXPECT_NE(told.find("OPENED"), std::string::npos) << told;
+    EXPECT_EQ(StoredMessages(work, kKeptText), 1);
+    EXPECT_FALSE(fs::exists(KeptFile(work)));
+}
+
+// The next start of the test above, in a child process of its own: opens the folder it is given
+// (with the child's scratch folder) as the program opens its work directory, and says so.
+TEST(NextStartChild, DISABLED_ChildProgram)
+{
+    if (qEnvironmentVariableIsEmpty(kNextVariable))
+        GTEST_SKIP() << "the next start of a child process";
+    const fs::path work = qEnvironmentVariable(kNextVariable).toStdString();
+    const fs::path scratch = qEnvironmentVariable(kNextScratchVariable).toStdString();
     TestProgram next(scratch, {"--work-dir", work.string()}, {}, {}, TestProgram::Managers::Program);
     ASSERT_TRUE(next.App().InitInstance());
     ASSERT_TRUE(next.App().IsWorkDirectoryOpen());
-    EXPECT_EQ(StoredMessages(work, kKeptText), 1);
-    EXPECT_FALSE(fs::exists(KeptFile(work)));
+    std::cout << "OPENED" << std::endl;
     next.Stop();
 }
 
