@@ -11,7 +11,9 @@
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
-    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-200}" -s "-screen 0 1280x800x24" "$0" "$@"
+    # -noreset: the runs start the program one after another, and a server that resets when its
+    # last client leaves refuses the next program's connection for that moment.
+    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-200}" -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
 fi
 
 program=$1
