@@ -46,6 +46,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSchema.h"
 #include "foundation/dao/DaoSql.h"
 #include "platform/CrashPoints.h"
 #include "platform/SqliteConnection.h"
@@ -197,6 +198,8 @@ void CUDBDatabase::Open(int flags)
     if (stamp)
         SetSetting(kVersionKey, std::to_string(kCurrentVersion));
     ClearInterruptedProcessingFlags();
+    // A field's column whose drop the last run left half done (the data manager drops in steps).
+    foundation::Guarded([&] { foundation::daoschema::FinishInterruptedColumnDrops(*Connection()); });
 }
 
 void CUDBDatabase::BuildNewSchema()

@@ -6,7 +6,14 @@
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteError.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace foundation::daoschema {
 
@@ -43,9 +50,13 @@ struct TableIndex {
     std::vector<IndexColumn> columns;
 };
 
-// The table's indexes made by CREATE INDEX, read through the catalogue functions.
-std::vector<TableIndex> readIndexes(platform::SqliteConnection& connection, std::string_view table)
+// The table's indexes made by CREATE INDEX, read through the catalogue functions. Their names
+// begin with the name of `owner` (the table itself, or the one a stepped column drop rebuilds).
+std::vector<TableIndex> readIndexes(platform::SqliteConnection& connection, std::string_view table,
+                                    std::string_view owner = {})
 {
+    if (owner.empty())
+        owner = table;
     std::vector<TableIndex> indexes;
     std::vector<std::string> physical;
     {
@@ -57,7 +68,7 @@ std::vector<TableIndex> readIndexes(platform::SqliteConnection& connection, std:
             if (list->ColumnInt64(3) != 0)
                 refuseRebuild(table);
             const std::string name(list->ColumnText(0));
-            const std::string prefix = std::string(table) + ".";
+            const std::string prefix = std::string(owner) + ".";
             if (name.size() <= prefix.size() || !foundation::EqualsIgnoringCase(name.substr(0, prefix.size()), prefix))
                 refuseRebuild(table);
             TableIndex index;
@@ -83,10 +94,11 @@ std::vector<TableIndex> readIndexes(platform::SqliteConnection& connection, std:
     return indexes;
 }
 
-std::string createIndexSql(std::string_view table, const TableIndex& index)
+// The index named after `owner`, made on the table named as quoted.
+std::string createIndexOn(const std::string& quotedTable, std::string_view owner, const TableIndex& index)
 {
     std::string sql = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
-    sql += QuotedIndexName(table, index.name) + " ON " + daosql::QuoteName(table) + " (";
+    sql += QuotedIndexName(owner, index.name) + " ON " + quotedTable + " (";
     for (std::size_t i = 0; i < index.columns.size(); ++i) {
         if (i)
             sql += ", ";
@@ -95,6 +107,32 @@ std::string createIndexSql(std::string_view table, const TableIndex& index)
             sql += " DESC";
     }
     return sql + ")";
+}
+
+std::string createIndexSql(std::string_view table, const TableIndex& index)
+{
+    return createIndexOn(daosql::QuoteName(table), table, index);
+}
+
+// A column of the table as a rebuild defines it again: from the parsed and checked type and
+// default, never from SQL text read from the file.
+std::string rebuiltColumnDefinition(std::string_view table, const TableColumn& c, bool autoIncrement)
+{
+    std::string def = daosql::QuoteName(c.name);
+    if (!IsPlainDeclaredType(c.declaredType) || (!c.defaultValue.empty() && !isPlainNumber(c.defaultValue)))
+        refuseRebuild(table);
+    if (!c.declaredType.empty())
+        def += " " + c.declaredType;
+    if (c.primaryKey)
+        def += autoIncrement ? " PRIMARY KEY AUTOINCREMENT" : " PRIMARY KEY";
+    if (c.notNull)
+        def += " NOT NULL";
+    if (!c.defaultValue.empty())
+        def += " DEFAULT " + c.defaultValue;
+    const ColumnType type = ColumnTypeFromDecl(c.declaredType.c_str());
+    if (type.kind == DbValue::Kind::Text)
+        def += " COLLATE NOCASE";
+    return def;
 }
 
 } // namespace
@@ -340,21 +378,7 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
     bool keyColumn = false;
     for (const TableColumn& c : columns) {
         keyColumn = keyColumn || c.primaryKey;
-        std::string def = daosql::QuoteName(c.name);
-        if (!IsPlainDeclaredType(c.declaredType) || (!c.defaultValue.empty() && !isPlainNumber(c.defaultValue)))
-            refuseRebuild(table);
-        if (!c.declaredType.empty())
-            def += " " + c.declaredType;
-        if (c.primaryKey)
-            def += autoIncrement ? " PRIMARY KEY AUTOINCREMENT" : " PRIMARY KEY";
-        if (c.notNull)
-            def += " NOT NULL";
-        if (!c.defaultValue.empty())
-            def += " DEFAULT " + c.defaultValue;
-        const ColumnType type = ColumnTypeFromDecl(c.declaredType.c_str());
-        if (type.kind == DbValue::Kind::Text)
-            def += " COLLATE NOCASE";
-        defs += def + ", ";
+        defs += rebuiltColumnDefinition(table, c, autoIncrement) + ", ";
         names += daosql::QuoteName(c.name) + ", ";
     }
     defs += ColumnDefinition(column);
@@ -396,6 +420,359 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
         }
         throw;
     }
+}
+
+namespace {
+
+std::mutex g_dropHookMutex;
+std::function<void(ColumnDropStage)> g_dropHook;
+long long g_fixedStepRows = 0;
+// The stepped drops running now, by file and table (lower-cased), which no one sets right.
+std::set<std::pair<std::string, std::string>> g_runningDrops;
+
+std::pair<std::string, std::string> dropKey(platform::SqliteConnection& connection, std::string_view table)
+{
+    return {connection.Path(), foundation::Lower(std::string(table))};
+}
+
+bool isRunning(platform::SqliteConnection& connection, std::string_view table)
+{
+    const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+    return g_runningDrops.count(dropKey(connection, table)) != 0;
+}
+
+// A stepped drop of the table, known as running while it lives.
+class RunningDrop {
+public:
+    RunningDrop(platform::SqliteConnection& connection, std::string_view table) : m_key(dropKey(connection, table))
+    {
+        const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+        g_runningDrops.insert(m_key);
+    }
+    ~RunningDrop()
+    {
+        const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+        g_runningDrops.erase(m_key);
+    }
+    RunningDrop(const RunningDrop&) = delete;
+    RunningDrop& operator=(const RunningDrop&) = delete;
+
+private:
+    std::pair<std::string, std::string> m_key;
+};
+
+void stepDone(ColumnDropStage stage)
+{
+    std::function<void(ColumnDropStage)> hook;
+    {
+        const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+        hook = g_dropHook;
+    }
+    if (hook)
+        hook(stage);
+}
+
+// The parts of a stepped drop, named after the table as its indexes are ("." is in no name).
+std::string droppingTable(std::string_view table)
+{
+    return PhysicalIndexName(table, "column drop");
+}
+std::string droppedTable(std::string_view table)
+{
+    return PhysicalIndexName(table, "column dropped");
+}
+// The triggers of a stepped drop on the table: their names begin "<table>.column drop".
+std::vector<std::string> dropTriggerNames(platform::SqliteConnection& connection, std::string_view table)
+{
+    const std::string prefix = droppingTable(table);
+    std::vector<std::string> names;
+    auto statement = connection.Acquire(
+        "SELECT name FROM sqlite_master WHERE type = 'trigger' AND substr(name, 1, length(?1)) = ?1 COLLATE NOCASE");
+    statement->BindText(1, prefix);
+    while (statement->Step())
+        names.emplace_back(statement->ColumnText(0));
+    statement->Reset();
+    return names;
+}
+
+void dropTriggers(platform::SqliteConnection& connection, std::string_view table)
+{
+    for (const std::string& name : dropTriggerNames(connection, table))
+        connection.Exec("DROP TRIGGER IF EXISTS " + QuotedIndexName(table, name.substr(table.size() + 1)));
+}
+
+bool triggerExists(platform::SqliteConnection& connection, std::string_view table)
+{
+    return !dropTriggerNames(connection, table).empty();
+}
+
+// One statement in a scope of its own, named as the layer's other scopes are.
+template <class Work> void inScope(platform::SqliteConnection& connection, const char* name, Work&& work)
+{
+    connection.Savepoint(name);
+    try {
+        work();
+        connection.ReleaseSavepoint(name);
+    } catch (...) {
+        try {
+            connection.RollbackSavepoint(name);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// Paces the steps: each takes about the target, whatever the width of a row or the disk.
+class StepPace {
+public:
+    StepPace()
+    {
+        const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+        m_fixed = g_fixedStepRows;
+        if (m_fixed > 0)
+            m_rows = m_fixed;
+    }
+    long long Rows() const { return m_rows; }
+    void Took(std::chrono::steady_clock::duration spent)
+    {
+        if (m_fixed > 0)
+            return;
+        const double ms = std::max(0.5, std::chrono::duration<double, std::milli>(spent).count());
+        const double next = static_cast<double>(m_rows) * kColumnDropStepMs / ms;
+        m_rows = std::clamp(static_cast<long long>(next), 100LL, 200000LL);
+    }
+
+private:
+    long long m_rows = 2000;
+    long long m_fixed = 0;
+};
+
+// Deletes the table's rows in paced steps, then the empty table.
+void clearInSteps(platform::SqliteConnection& connection, const std::string& quoted, const char* rowid)
+{
+    StepPace pace;
+    auto remove = connection.Prepare("DELETE FROM " + quoted + " WHERE " + rowid + " IN (SELECT " + rowid + " FROM " +
+                                     quoted + " ORDER BY " + rowid + " LIMIT ?)");
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        remove->BindInt64(1, pace.Rows());
+        remove->Run();
+        remove->Reset();
+        pace.Took(std::chrono::steady_clock::now() - start);
+        const int removed = connection.Changes();
+        stepDone(ColumnDropStage::Cleared);
+        if (removed == 0)
+            break;
+    }
+    remove.reset();
+    connection.Exec("DROP TABLE " + quoted);
+}
+
+// A name for the rowid that no column of the table takes; null when all three are taken.
+const char* rowidAlias(const std::vector<TableColumn>& columns)
+{
+    for (const char* alias : {"_rowid_", "oid", "rowid"})
+        if (std::none_of(columns.begin(), columns.end(),
+                         [&](const TableColumn& c) { return foundation::EqualsIgnoringCase(c.name, alias); }))
+            return alias;
+    return nullptr;
+}
+
+} // namespace
+
+void SetColumnDropStepHook(std::function<void(ColumnDropStage)> hook)
+{
+    const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+    g_dropHook = std::move(hook);
+}
+
+void SetColumnDropStepRows(long long rows)
+{
+    const std::lock_guard<std::mutex> lock(g_dropHookMutex);
+    g_fixedStepRows = rows;
+}
+
+void FinishInterruptedColumnDrops(platform::SqliteConnection& connection)
+{
+    if (connection.IsReadOnly() || connection.InTransaction())
+        return;
+    // A part's name is "<table>.column drop..." ("." is in no table's own name).
+    std::vector<std::string> tables;
+    {
+        auto list = connection.Acquire(
+            "SELECT DISTINCT tbl_name FROM sqlite_master WHERE name LIKE '%.column drop%' AND tbl_name NOT LIKE '%.column drop%'"
+            " UNION SELECT substr(name, 1, instr(name, '.column drop') - 1) FROM sqlite_master WHERE type = 'table' AND"
+            " name LIKE '%.column drop%'");
+        while (list->Step())
+            tables.emplace_back(list->ColumnText(0));
+        list->Reset();
+    }
+    for (const std::string& table : tables)
+        if (!table.empty())
+            FinishInterruptedColumnDrop(connection, table);
+}
+
+bool FinishInterruptedColumnDrop(platform::SqliteConnection& connection, std::string_view table)
+{
+    if (isRunning(connection, table))
+        return false;
+    const std::string dropping = droppingTable(table);
+    const std::string dropped = droppedTable(table);
+    const bool building = TableExists(connection, dropping);
+    const bool swapped = TableExists(connection, dropped);
+    if (!building && !swapped && !triggerExists(connection, table))
+        return false;
+    if (building || !swapped) {
+        // Stopped before the names changed: the table is whole but for its indexes, which the new
+        // one holds under their names; they come back to it and the new one goes.
+        inScope(connection, "dao_column_drop_undo", [&] {
+            dropTriggers(connection, table);
+            std::vector<TableIndex> indexes;
+            if (building) {
+                indexes = readIndexes(connection, dropping, table);
+                connection.Exec("DROP TABLE " + QuotedIndexName(table, "column drop"));
+            }
+            for (const TableIndex& index : indexes)
+                connection.Exec(createIndexSql(table, index));
+        });
+    }
+    if (swapped) {
+        const std::vector<TableColumn> columns = ReadColumns(connection, dropped);
+        const char* rowid = rowidAlias(columns);
+        const std::string quoted = QuotedIndexName(table, "column dropped");
+        if (rowid)
+            clearInSteps(connection, quoted, rowid);
+        else
+            connection.Exec("DROP TABLE " + quoted);
+    }
+    return true;
+}
+
+void DropColumnInSteps(platform::SqliteConnection& connection, std::string_view table, std::string_view column)
+{
+    const std::string quoted = daosql::QuoteName(table);
+    const auto inOneStatement = [&] {
+        connection.Exec("ALTER TABLE " + quoted + " DROP COLUMN " + daosql::QuoteName(column));
+    };
+    if (connection.InTransaction()) {
+        inOneStatement();
+        return;
+    }
+    FinishInterruptedColumnDrop(connection, table);
+    const RunningDrop running(connection, table);
+
+    const std::vector<TableColumn> columns = ReadColumns(connection, table);
+    const char* rowid = rowidAlias(columns);
+    const bool hasColumn = std::any_of(columns.begin(), columns.end(),
+                                       [&](const TableColumn& c) { return foundation::EqualsIgnoringCase(c.name, column); });
+    const bool keyed = std::any_of(columns.begin(), columns.end(), [](const TableColumn& c) { return c.primaryKey; });
+    if (!hasColumn || keyed || !rowid || columns.size() < 2 || HasAutoIncrement(connection, table)) {
+        inOneStatement();
+        return;
+    }
+    std::vector<TableIndex> indexes;
+    std::string defs, names, values, assignments;
+    try {
+        indexes = readIndexes(connection, table);
+        for (const TableIndex& index : indexes)
+            for (const IndexColumn& c : index.columns)
+                if (foundation::EqualsIgnoringCase(c.name, column))
+                    throw daosql::SqlError{jet::kSyntaxError, "indexed"};
+        for (const TableColumn& c : columns) {
+            if (foundation::EqualsIgnoringCase(c.name, column))
+                continue;
+            const std::string name = daosql::QuoteName(c.name);
+            defs += (defs.empty() ? "" : ", ") + rebuiltColumnDefinition(table, c, false);
+            names += name + ", ";
+            values += "NEW." + name + ", ";
+            assignments += (assignments.empty() ? "" : ", ") + name + " = NEW." + name;
+        }
+    } catch (const daosql::SqlError&) {
+        inOneStatement();
+        return;
+    }
+    names += rowid;
+    values += std::string("NEW.") + rowid;
+    const std::string target = QuotedIndexName(table, "column drop");
+    const std::string old = QuotedIndexName(table, "column dropped");
+    const std::string newRow = std::string(" WHERE ") + rowid + " = NEW." + rowid;
+
+    // The new table and its indexes (the old table's, under their names), and the triggers that
+    // carry every later write of the old table's rows over: a unique index holds through them.
+    inScope(connection, "dao_column_drop_begin", [&] {
+        connection.Exec("CREATE TABLE " + target + " (" + defs + ")");
+        for (const TableIndex& index : indexes) {
+            connection.Exec("DROP INDEX " + QuotedIndexName(table, index.name));
+            connection.Exec(createIndexOn(target, table, index));
+        }
+        // The old table's unique indexes are gone: it stays unique through triggers of its own,
+        // which scan it (only another program writes a series while its column is dropped).
+        for (const TableIndex& index : indexes) {
+            if (!index.unique)
+                continue;
+            std::string same, columnsOf;
+            for (const IndexColumn& c : index.columns) {
+                const std::string name = daosql::QuoteName(c.name);
+                same += " AND " + name + " = NEW." + name;
+                columnsOf += (columnsOf.empty() ? "" : ", ") + name;
+            }
+            const std::string refuse = " BEGIN SELECT RAISE(ABORT, 'UNIQUE constraint failed'); END";
+            connection.Exec("CREATE TRIGGER " + QuotedIndexName(table, "column drop unique insert " + index.name) +
+                            " BEFORE INSERT ON " + quoted + " WHEN EXISTS (SELECT 1 FROM " + quoted + " WHERE 1" +
+                            same + ")" + refuse);
+            connection.Exec("CREATE TRIGGER " + QuotedIndexName(table, "column drop unique update " + index.name) +
+                            " BEFORE UPDATE OF " + columnsOf + " ON " + quoted + " WHEN EXISTS (SELECT 1 FROM " +
+                            quoted + " WHERE " + rowid + " <> NEW." + rowid + same + ")" + refuse);
+        }
+        connection.Exec("CREATE TRIGGER " + QuotedIndexName(table, "column drop insert") + " AFTER INSERT ON " + quoted +
+                        " BEGIN INSERT INTO " + target + " (" + names + ") VALUES (" + values + "); END");
+        connection.Exec("CREATE TRIGGER " + QuotedIndexName(table, "column drop update") + " AFTER UPDATE ON " + quoted +
+                        " BEGIN DELETE FROM " + target + " WHERE " + rowid + " = OLD." + rowid + " AND OLD." + rowid +
+                        " <> NEW." + rowid + "; UPDATE " + target + " SET " + assignments + newRow + "; INSERT INTO " +
+                        target + " (" + names + ") SELECT " + values + " WHERE NOT EXISTS (SELECT 1 FROM " + target +
+                        newRow + "); END");
+        connection.Exec("CREATE TRIGGER " + QuotedIndexName(table, "column drop delete") + " AFTER DELETE ON " + quoted +
+                        " BEGIN DELETE FROM " + target + " WHERE " + rowid + " = OLD." + rowid + "; END");
+    });
+    stepDone(ColumnDropStage::Prepared);
+
+    // The rows in steps of rowids; a row a trigger carried over already is not copied again.
+    {
+        StepPace pace;
+        auto bound = connection.Prepare("SELECT " + std::string(rowid) + " FROM " + quoted + " WHERE " + rowid +
+                                        " > ? ORDER BY " + rowid + " LIMIT 1 OFFSET ?");
+        auto copy = connection.Prepare("INSERT INTO " + target + " (" + names + ") SELECT " + names + " FROM " +
+                                       quoted + " AS o WHERE " + rowid + " > ? AND " + rowid +
+                                       " <= ? AND NOT EXISTS (SELECT 1 FROM " + target + " AS n WHERE n." + rowid +
+                                       " = o." + rowid + ")");
+        std::int64_t from = std::numeric_limits<std::int64_t>::min();
+        for (;;) {
+            bound->BindInt64(1, from);
+            bound->BindInt64(2, pace.Rows() - 1);
+            const bool more = bound->Step();
+            const std::int64_t to = more ? bound->ColumnInt64(0) : std::numeric_limits<std::int64_t>::max();
+            bound->Reset();
+            const auto start = std::chrono::steady_clock::now();
+            copy->BindInt64(1, from);
+            copy->BindInt64(2, to);
+            copy->Run();
+            copy->Reset();
+            pace.Took(std::chrono::steady_clock::now() - start);
+            stepDone(ColumnDropStage::Copied);
+            if (!more)
+                break;
+            from = to;
+        }
+    }
+
+    // The names change in one write; the old rows go in steps after.
+    inScope(connection, "dao_column_drop_swap", [&] {
+        dropTriggers(connection, table);
+        connection.Exec("ALTER TABLE " + quoted + " RENAME TO " + old);
+        connection.Exec("ALTER TABLE " + target + " RENAME TO " + quoted);
+    });
+    stepDone(ColumnDropStage::Swapped);
+    clearInSteps(connection, old, rowid);
 }
 
 } // namespace foundation::daoschema

@@ -2,6 +2,7 @@
 
 #include "foundation/dao/DbValue.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,5 +75,28 @@ bool HasAutoIncrement(platform::SqliteConnection& connection, std::string_view t
 // table and its indexes are built from the parsed and checked names, types and defaults, never by
 // running SQL text read from the file; what the layer cannot have made is refused (SqlError).
 void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view table, const ColumnSpec& column);
+
+// Drops the column in short writes, each its own transaction, so that the file's write turn is
+// free between them for the program's other writers (a drop in one statement rewrites every row
+// and holds the turn as long): the kept columns go to a new table in steps of about
+// kColumnDropStep of writing, while triggers carry every write of the old table's rows into the
+// new one; the two then change names in one write and the old rows go in steps. Rows keep their
+// rowids, the table its indexes under their names. A drop left unfinished (the program ended, a
+// refused step) is set right at the table's next stepped drop: the old table's indexes come back
+// and the parts left go. Outside a transaction only; a table the steps cannot rebuild (a key
+// column, an index on the column, a type the layer did not write) is dropped in one statement as
+// before, with its errors.
+inline constexpr int kColumnDropStepMs = 20;
+void DropColumnInSteps(platform::SqliteConnection& connection, std::string_view table, std::string_view column);
+// Sets right what an unfinished stepped drop of the table left (not one that runs now, in this
+// process); whether anything was left. The second form does so for every table of the file.
+bool FinishInterruptedColumnDrop(platform::SqliteConnection& connection, std::string_view table);
+void FinishInterruptedColumnDrops(platform::SqliteConnection& connection);
+
+// What a stepped drop has just done, for tests that write between its steps (null: nothing).
+enum class ColumnDropStage { Prepared, Copied, Swapped, Cleared };
+void SetColumnDropStepHook(std::function<void(ColumnDropStage)> hook);
+// For tests: a fixed number of rows per step (0: steps paced to their time, as the program runs).
+void SetColumnDropStepRows(long long rows);
 
 } // namespace foundation::daoschema

@@ -247,8 +247,9 @@ void CDaoTableDef::DeleteField(const std::string& name)
     } else {
         dao::Guarded("DTDelF", [&] {
             m_database->PrepareForWrite();
-            m_database->Connection()->Exec("ALTER TABLE " + daosql::QuoteName(m_name) + " DROP COLUMN " +
-                                           daosql::QuoteName(name));
+            // In steps: a column of a long table is not dropped in one write that keeps every other
+            // writer of the program waiting for the file as long.
+            daoschema::DropColumnInSteps(*m_database->Connection(), m_name, name);
         });
     }
     timer.Done();
