@@ -7,6 +7,8 @@
 
 #include "app/setup/ProgramProcessing.h"
 #include "app/tasks/TaskDetailDialog.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/dao/DaoSchema.h"
 #include "platform/StageMarks.h"
 
 #include <QApplication>
@@ -15,7 +17,12 @@
 #include <QDBusObjectPath>
 #include <QDate>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,7 +41,8 @@ void PrintTo(const Stop& stop, std::ostream* os)
     *os << stop.name;
 }
 
-class ProcessingResumesAfterAStop : public userpath::UserPathTest, public testing::WithParamInterface<Stop> {
+// A client's fields of a series, saved and read as a client does.
+class ClientFieldsTest : public userpath::UserPathTest {
 protected:
     // A calculation field, Close plus the amount, saved by the client as the README shows.
     QString SaveField(userpath::BusClient& client, const QString& seriesPath, const QString& name, double amount)
@@ -66,6 +74,8 @@ protected:
         return ReadNumber("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field));
     }
 };
+
+class ProcessingResumesAfterAStop : public ClientFieldsTest, public testing::WithParamInterface<Stop> {};
 
 TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
 {
@@ -132,5 +142,65 @@ INSTANTIATE_TEST_SUITE_P(
                     Stop{"RepairPortfolio", {{"RepairPortfolio", {}}}}, Stop{"AnotherWorkDirectoryAndBack", {}, true},
                     Stop{"StopAndRestartProcessing", {{"StopProcessing", {}}, {"RestartProcessing", {}}}}),
     [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
+
+// While the data manager drops a deleted field's column of a long series, the client's next
+// deletion, of another field of the same series, is answered between the drop's steps: the
+// program's other writers are not kept out for the drop's length. Both columns go; the values
+// of the field that stays are untouched.
+TEST_F(ClientFieldsTest, AClientsNextDeletionIsAnsweredBetweenTheStepsOfALongSeriesColumnDrop)
+{
+    const auto large = ImportWaveSeries("LARGE", 20000, QDate(1900, 1, 1));
+    ASSERT_NE(large.id, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString largePath = client.SeriesPath("LARGE");
+    const QString first = SaveField(client, largePath, "Plus 1", 1);
+    const QString second = SaveField(client, largePath, "Plus 2", 2);
+    SaveField(client, largePath, "Plus 3", 3);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string table = CUDBSeriesTable::TableNameFor(large.id, 0);
+    const auto column = [&](const char* name) {
+        return ReadNumber("SELECT count(*) FROM pragma_table_info(?) WHERE name = '" + std::string(name) + "'", table);
+    };
+    ASSERT_EQ(column("Plus 2"), 1);
+
+    // The drop waits at its third step until the second deletion was answered (or long enough to
+    // know it was not).
+    foundation::daoschema::SetColumnDropStepRows(500);
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool secondAnswered = false;
+    std::atomic<int> stepsBeforeAnswer{-1};
+    std::atomic<int> copies{0};
+    foundation::daoschema::SetColumnDropStepHook([&](foundation::daoschema::ColumnDropStage stage) {
+        if (stage != foundation::daoschema::ColumnDropStage::Copied || ++copies != 3)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        answered.wait_for(lock, std::chrono::seconds(20), [&] { return secondAnswered; });
+    });
+    const QDBusMessage deleted = client.Call(first, "Delete");
+    ASSERT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+    ASSERT_TRUE(userpath::WaitFor([&] { return copies.load() >= 3; })) << "the drop goes in steps";
+    const QDBusMessage next = client.Call(second, "Delete");
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        secondAnswered = true;
+        stepsBeforeAnswer = copies.load();
+    }
+    answered.notify_all();
+    EXPECT_EQ(next.type(), QDBusMessage::ReplyMessage) << next.errorMessage().toStdString();
+    EXPECT_EQ(stepsBeforeAnswer.load(), 3) << "answered while the first drop stood between its steps";
+    ASSERT_TRUE(WaitUntilIdle());
+    foundation::daoschema::SetColumnDropStepHook(nullptr);
+    foundation::daoschema::SetColumnDropStepRows(0);
+
+    EXPECT_EQ(column("Plus 1"), 0);
+    EXPECT_EQ(column("Plus 2"), 0);
+    EXPECT_EQ(column("Close"), 1);
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [" + table + "] WHERE [Plus 3] = [Close] + CAST(? AS REAL)", "3"), 20000)
+        << "the field that stays keeps its values";
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ? ", "%column drop%"), 0);
+    EXPECT_FALSE(Processing().HasTasks());
+}
 
 } // namespace
