@@ -650,10 +650,24 @@ bool FinishInterruptedColumnDrop(platform::SqliteConnection& connection, std::st
 
 void DropColumnInSteps(platform::SqliteConnection& connection, std::string_view table, std::string_view column)
 {
+    DropColumnsInSteps(connection, table, {std::string(column)});
+}
+
+void DropColumnsInSteps(platform::SqliteConnection& connection, std::string_view table,
+                        const std::vector<std::string>& dropped)
+{
     const std::string quoted = daosql::QuoteName(table);
-    const auto inOneStatement = [&] {
-        connection.Exec("ALTER TABLE " + quoted + " DROP COLUMN " + daosql::QuoteName(column));
+    const auto isDropped = [&](const std::string& name) {
+        return std::any_of(dropped.begin(), dropped.end(),
+                           [&](const std::string& d) { return foundation::EqualsIgnoringCase(d, name); });
     };
+    // One by one, in the order given, each with the errors of one statement.
+    const auto inOneStatement = [&] {
+        for (const std::string& column : dropped)
+            connection.Exec("ALTER TABLE " + quoted + " DROP COLUMN " + daosql::QuoteName(column));
+    };
+    if (dropped.empty())
+        return;
     if (connection.InTransaction()) {
         inOneStatement();
         return;
@@ -663,10 +677,15 @@ void DropColumnInSteps(platform::SqliteConnection& connection, std::string_view 
 
     const std::vector<TableColumn> columns = ReadColumns(connection, table);
     const char* rowid = rowidAlias(columns);
-    const bool hasColumn = std::any_of(columns.begin(), columns.end(),
-                                       [&](const TableColumn& c) { return foundation::EqualsIgnoringCase(c.name, column); });
+    const auto kept = std::count_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return !isDropped(c.name); });
+    const bool allThere = std::all_of(dropped.begin(), dropped.end(), [&](const std::string& d) {
+        return std::count_if(columns.begin(), columns.end(),
+                             [&](const TableColumn& c) { return foundation::EqualsIgnoringCase(c.name, d); }) == 1 &&
+               std::count_if(dropped.begin(), dropped.end(),
+                             [&](const std::string& o) { return foundation::EqualsIgnoringCase(o, d); }) == 1;
+    });
     const bool keyed = std::any_of(columns.begin(), columns.end(), [](const TableColumn& c) { return c.primaryKey; });
-    if (!hasColumn || keyed || !rowid || columns.size() < 2 || HasAutoIncrement(connection, table)) {
+    if (!allThere || keyed || !rowid || kept < 1 || HasAutoIncrement(connection, table)) {
         inOneStatement();
         return;
     }
@@ -676,10 +695,10 @@ void DropColumnInSteps(platform::SqliteConnection& connection, std::string_view 
         indexes = readIndexes(connection, table);
         for (const TableIndex& index : indexes)
             for (const IndexColumn& c : index.columns)
-                if (foundation::EqualsIgnoringCase(c.name, column))
+                if (isDropped(c.name))
                     throw daosql::SqlError{jet::kSyntaxError, "indexed"};
         for (const TableColumn& c : columns) {
-            if (foundation::EqualsIgnoringCase(c.name, column))
+            if (isDropped(c.name))
                 continue;
             const std::string name = daosql::QuoteName(c.name);
             defs += (defs.empty() ? "" : ", ") + rebuiltColumnDefinition(table, c, false);

@@ -88,6 +88,9 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
 // before, with its errors.
 inline constexpr int kColumnDropStepMs = 20;
 void DropColumnInSteps(platform::SqliteConnection& connection, std::string_view table, std::string_view column);
+// Several columns in one such drop (a table's rows are copied once for all of them).
+void DropColumnsInSteps(platform::SqliteConnection& connection, std::string_view table,
+                        const std::vector<std::string>& columns);
 // Sets right what an unfinished stepped drop of the table left (not one that runs now, in this
 // process); whether anything was left. The second form does so for every table of the file.
 bool FinishInterruptedColumnDrop(platform::SqliteConnection& connection, std::string_view table);

@@ -237,19 +237,27 @@ void CDaoTableDef::CreateIndex(const CDaoIndexInfo& info)
 
 void CDaoTableDef::DeleteField(const std::string& name)
 {
-    if (!Usable() || name.empty())
+    DeleteFields({name});
+}
+
+void CDaoTableDef::DeleteFields(const std::vector<std::string>& names)
+{
+    if (!Usable() || names.empty() ||
+        std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.empty(); }))
         return;
     const dao::SlowOperationTimer timer("DLF");
-    if (!ColumnExists(name, "DTDelF"))
-        ThrowColumnNotFound("DTDelF");
+    for (const std::string& name : names)
+        if (!ColumnExists(name, "DTDelF"))
+            ThrowColumnNotFound("DTDelF");
     if (m_state == State::Prepared) {
-        std::erase_if(m_pendingColumns, [&](const auto& c) { return sameName(c.name, name); });
+        for (const std::string& name : names)
+            std::erase_if(m_pendingColumns, [&](const auto& c) { return sameName(c.name, name); });
     } else {
         dao::Guarded("DTDelF", [&] {
             m_database->PrepareForWrite();
             // In steps: a column of a long table is not dropped in one write that keeps every other
             // writer of the program waiting for the file as long.
-            daoschema::DropColumnInSteps(*m_database->Connection(), m_name, name);
+            daoschema::DropColumnsInSteps(*m_database->Connection(), m_name, names);
         });
     }
     timer.Done();

@@ -36,6 +36,8 @@ public:
     virtual void CreateFieldFromInfo(const CDaoFieldInfo& info);
     virtual void CreateIndex(const CDaoIndexInfo& info);
     virtual void DeleteField(const std::string& name);
+    // The columns together (one rebuild of a long table for all of them); none when one is missing.
+    void DeleteFields(const std::vector<std::string>& names);
     virtual void DeleteIndex(const std::string& name);
     virtual short GetFieldCount();
     virtual void GetFieldInfo(int index, CDaoFieldInfo& info);

@@ -8,6 +8,7 @@
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DbValue.h"
+#include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
@@ -62,6 +63,8 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
         }
     }
     const bool tableMissing = table && table->GetState() == CKDBTable::kNotFound;
+    if (tableOpen)
+        RemoveColumnsTogether(db, *table);
 
     bool allDone = true;
     bool first = true;
@@ -196,6 +199,37 @@ bool CDataUpdateEntry::RenameColumn(CUDBDatabase* database, long dataId, CUDBSer
         reportUnlessPassing(e);
     }
     return false;
+}
+
+void CDataUpdateEntry::RemoveColumnsTogether(CUDBDatabase* database, CUDBSeriesTable& table)
+{
+    // The columns of the fields deleted here go in one drop, which copies a long table's rows once
+    // for all of them; each field's pending delete is then found done and cleared in its turn. A
+    // single column, the date's (its index goes first) and a drop that fails are left to the
+    // fields' own turns.
+    std::vector<std::string> columns;
+    try {
+        for (long fieldId : m_fieldIds) {
+            std::string name;
+            std::string oldName;
+            if (ReadPendingUpdate(database, fieldId, name, oldName) != kPendingDelete)
+                continue;
+            std::string column;
+            if (!oldName.empty() && table.HasField(oldName))
+                column = oldName;
+            else if (table.HasField(name))
+                column = name;
+            if (column.empty() || foundation::EqualsIgnoringCase(column, kDateName) ||
+                std::any_of(columns.begin(), columns.end(),
+                            [&](const std::string& c) { return foundation::EqualsIgnoringCase(c, column); }))
+                continue;
+            columns.push_back(column);
+        }
+        if (columns.size() > 1)
+            table.DeleteColumns(columns);
+    } catch (const std::exception& e) {
+        reportUnlessPassing(e);
+    }
 }
 
 bool CDataUpdateEntry::RemoveColumn(CUDBSeriesTable& table, const std::string& name, const std::string& oldName)

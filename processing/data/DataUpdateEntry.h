@@ -51,6 +51,8 @@ public:
     static bool RemoveColumn(CUDBSeriesTable& table, const std::string& name, const std::string& oldName);
 
 private:
+    void RemoveColumnsTogether(CUDBDatabase* database, CUDBSeriesTable& table);
+
     long m_dataId;
     long m_groupId;
     std::vector<long> m_fieldIds; // in queuing order, without duplicates

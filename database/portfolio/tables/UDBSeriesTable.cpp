@@ -112,10 +112,18 @@ bool CUDBSeriesTable::AddFieldColumn(const std::string& fieldName, int typeCode)
 
 void CUDBSeriesTable::DeleteColumn(const std::string& name)
 {
+    DeleteColumns({name});
+}
+
+void CUDBSeriesTable::DeleteColumns(const std::vector<std::string>& names)
+{
     OpenedFor scope(*this);
     if (!scope.IsOpen())
         ThrowDaoException(foundation::jet::kItemNotFound, foundation::jettext::kItemNotFound, "DTDelF");
-    DeleteField(columnName(name));
+    std::vector<std::string> columns;
+    for (const std::string& name : names)
+        columns.push_back(columnName(name));
+    DeleteFields(columns);
 }
 
 void CUDBSeriesTable::RenameColumn(const std::string& oldName, const std::string& newName)

@@ -3,6 +3,7 @@
 #include "database/common/DatabaseBases.h"
 
 #include <string>
+#include <vector>
 
 class CUDBDatabase;
 
@@ -28,5 +29,7 @@ public:
     bool AddFieldColumn(const std::string& fieldName, int typeCode);
     // These throw; a closed table is opened for the change and closed again.
     void DeleteColumn(const std::string& name);
+    // The columns of fields together: a long table's rows are copied once for all of them.
+    void DeleteColumns(const std::vector<std::string>& names);
     void RenameColumn(const std::string& oldName, const std::string& newName);
 };

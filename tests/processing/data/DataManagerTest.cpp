@@ -2,6 +2,7 @@
 
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/dao/DaoSavepoint.h"
+#include "foundation/dao/DaoSchema.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/services/GlobalLockSet.h"
@@ -152,6 +153,41 @@ TEST_F(DataManagerTest, RenamedThenDeletedFieldTakesItsOldColumnWithIt)
     EXPECT_FALSE(HasColumn("Kept"));
     EXPECT_TRUE(HasColumn("Renamed"));
     EXPECT_TRUE(m_manager->IsSeriesRecentlyChanged(m_series)) << "a rename or drop stamps the series";
+}
+
+// The fields of one entry that are deleted lose their columns in one drop (a long table's rows
+// are copied once for all of them), the renamed-then-deleted one its old column; a field added
+// in the same entry gets its column, and every pending update is cleared.
+TEST_F(DataManagerTest, TheDeletedFieldsOfAnEntryLoseTheirColumnsInOneDrop)
+{
+    {
+        CUDBSeriesTable table(m_db, m_series, 0);
+        for (const char* column : {"First", "Second", "Old Third", "Stays"})
+            ASSERT_TRUE(table.AddFieldColumn(column, 30));
+    }
+    const long first = AddPendingFieldRow(m_series, 0, "First", kPendingDelete);
+    const long second = AddPendingFieldRow(m_series, 0, "Second", kPendingDelete);
+    const long third = AddPendingFieldRow(m_series, 0, "Third", kPendingDelete, "Old Third");
+    const long added = AddFieldAwaitingColumn(m_series, "Added");
+    int drops = 0;
+    foundation::daoschema::SetColumnDropStepHook([&](foundation::daoschema::ColumnDropStage stage) {
+        if (stage == foundation::daoschema::ColumnDropStage::Prepared)
+            ++drops;
+    });
+    for (const long field : {first, added, second, third})
+        m_manager->QueueFieldUpdate(field);
+    m_manager->StartQueuedWork();
+    ASSERT_TRUE(WaitIdle());
+    foundation::daoschema::SetColumnDropStepHook(nullptr);
+    EXPECT_EQ(drops, 1);
+    for (const char* gone : {"First", "Second", "Old Third", "Third"})
+        EXPECT_FALSE(HasColumn(gone)) << gone;
+    EXPECT_TRUE(HasColumn("Stays"));
+    EXPECT_TRUE(HasColumn("Added"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Fields] WHERE [Pending Update Type] <> 0"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] IN (" + std::to_string(first) + ", " +
+                     std::to_string(second) + ", " + std::to_string(third) + ")"),
+              0);
 }
 
 TEST_F(DataManagerTest, EntryOfAReadSeriesWaitsAndLoopsInDiagnosticMode)
