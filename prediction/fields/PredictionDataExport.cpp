@@ -65,7 +65,8 @@ int ExportPredictionData(CUDBDatabase& database, std::int32_t fieldId, const std
         });
         if (!gathered)
             result = kExportNotPossible;
-        task.Complete(false);
+        // A stopped export is no failure.
+        task.Complete(result != kExportWritten && result != kExportStopped);
         function.SetTask(0);
     });
     for (const auto& input : inputs)
