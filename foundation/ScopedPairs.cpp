@@ -79,11 +79,37 @@ SeriesDeletionMark::~SeriesDeletionMark()
         App().UnmarkSeriesDeleted(m_dataId);
 }
 
-TaskScope::TaskScope(TaskHandle task) : m_task(task), m_exceptions(std::uncaught_exceptions()) {}
+TaskScope::TaskScope(TaskHandle task) : TaskScope(App(), task) {}
+
+TaskScope::TaskScope(TaskService& tasks, TaskHandle task)
+    : m_tasks(&tasks), m_task(task), m_exceptions(std::uncaught_exceptions())
+{
+}
 
 TaskScope::~TaskScope()
 {
-    App().CompleteTask(m_task, m_failed || std::uncaught_exceptions() > m_exceptions);
+    Complete(std::uncaught_exceptions() > m_exceptions);
+}
+
+void TaskScope::Complete(bool failed)
+{
+    if (m_task != 0)
+        m_tasks->CompleteTask(std::exchange(m_task, 0), failed || m_failed);
+}
+
+HeldTask& HeldTask::operator=(HeldTask&& other) noexcept
+{
+    if (this != &other) {
+        Complete(true);
+        m_task = std::exchange(other.m_task, 0);
+    }
+    return *this;
+}
+
+void HeldTask::Complete(bool failed)
+{
+    if (m_task != 0)
+        App().CompleteTask(std::exchange(m_task, 0), failed);
 }
 
 } // namespace foundation

@@ -95,10 +95,13 @@ private:
 };
 
 // A task of the current-tasks list shown for an operation: completed when the scope ends, failed
-// when Fail was called (or the scope is left by an exception).
+// when Fail was called (or the scope is left by an exception). Complete ends it earlier, where the
+// operation's own end is not the scope's. A task of other services than the installed ones names
+// them; handle 0 (no task) completes nothing.
 class TaskScope {
 public:
     explicit TaskScope(TaskHandle task);
+    TaskScope(TaskService& tasks, TaskHandle task);
     ~TaskScope();
     TaskScope(const TaskScope&) = delete;
     TaskScope& operator=(const TaskScope&) = delete;
@@ -106,11 +109,35 @@ public:
     TaskHandle Handle() const { return m_task; }
     operator TaskHandle() const { return m_task; }
     void Fail() { m_failed = true; }
+    // Completes the task now, failed when asked (or when Fail was called); the scope's end then
+    // does nothing.
+    void Complete(bool failed);
 
 private:
+    TaskService* m_tasks;
     TaskHandle m_task;
     bool m_failed = false;
     int m_exceptions;
+};
+
+// A task that outlives the function that began it (a member, a queue's task that another thread
+// ends): completed by Complete, or failed when it is replaced or its holder goes without one.
+class HeldTask {
+public:
+    HeldTask() = default;
+    explicit HeldTask(TaskHandle task) : m_task(task) {}
+    ~HeldTask() { Complete(true); }
+    HeldTask(HeldTask&& other) noexcept : m_task(other.m_task) { other.m_task = 0; }
+    HeldTask& operator=(HeldTask&& other) noexcept;
+    HeldTask(const HeldTask&) = delete;
+    HeldTask& operator=(const HeldTask&) = delete;
+
+    TaskHandle Handle() const { return m_task; }
+    operator TaskHandle() const { return m_task; }
+    void Complete(bool failed);
+
+private:
+    TaskHandle m_task = 0;
 };
 
 } // namespace foundation

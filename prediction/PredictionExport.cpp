@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "engine/functions/FunctionInput.h"
 #include "foundation/AppServices.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -50,8 +51,8 @@ int CPredictionFunction::ExportNetworkDataFiles(const std::string& basePath)
     if (!m_settingsReady || !m_inputList)
         return kNotPossible;
     foundation::AppServices& app = foundation::App();
-    const foundation::TaskHandle parent =
-        GetTask() ? app.AddTask(GetTask(), kTaskExporting, "Data For Pellumin", kExportTaskSteps) : 0;
+    foundation::TaskScope parent(
+        GetTask() ? app.AddTask(GetTask(), kTaskExporting, "Data For Pellumin", kExportTaskSteps) : 0);
     const auto paths = ExportFilePaths(basePath);
 
     // One flag per network column (exported or not) and the header, from the input list.
@@ -93,19 +94,16 @@ int CPredictionFunction::ExportNetworkDataFiles(const std::string& basePath)
     for (int t = 0; t < kSubsetCount && result == kExported; ++t) {
         const SampleSubset& subset = m_samples[static_cast<std::size_t>(t)];
         const int n = subset.counters[kSamplesAccepted];
-        const foundation::TaskHandle task = parent ? app.AddTask(parent, kTaskExporting, kSetNames[t], n) : 0;
+        foundation::TaskScope task(parent ? app.AddTask(parent, kTaskExporting, kSetNames[t], n) : 0);
         if (n == 0) {
             app.DeleteFileIfExists(paths[static_cast<std::size_t>(t)]);
-            if (task)
-                app.CompleteTask(task, false);
             continue;
         }
         std::ofstream file(paths[static_cast<std::size_t>(t)], std::ios::binary | std::ios::trunc);
         if (!file) {
             app.ReportFileException(paths[static_cast<std::size_t>(t)], "cannot be opened for writing");
             result = kFileFailed;
-            if (task)
-                app.CompleteTask(task, true);
+            task.Fail();
             break;
         }
         file << header << kLineEnd;
@@ -138,13 +136,12 @@ int CPredictionFunction::ExportNetworkDataFiles(const std::string& basePath)
             app.ReportFileException(paths[static_cast<std::size_t>(t)], "could not be written");
             result = kFileFailed;
         }
-        if (task)
-            app.CompleteTask(task, result != kExported);
+        if (result != kExported)
+            task.Fail();
     }
     if (result == kCancelled)
         for (const auto& path : paths)
             app.DeleteFileIfExists(path);
-    if (parent)
-        app.CompleteTask(parent, result != kExported);
+    parent.Complete(result != kExported);
     return result;
 }

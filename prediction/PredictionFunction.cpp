@@ -21,6 +21,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/RandomSeed.h"
 #include "network/topologies/EngineInterface.h"
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 using foundation::IsMissing;
 using foundation::kMissingValue;
@@ -925,7 +927,7 @@ int CPredictionFunction::GatherTrainingData(CUDBDatabase* database, CFunctionInp
         return kGatherNothing;
     foundation::AppServices& app = foundation::App();
     CUDBSeriesSetPtrList series;
-    foundation::TaskHandle gatherTask = 0;
+    std::optional<foundation::TaskScope> gatherTask;
     int result = kGatherDone;
     // Output j reads the j-th desired input ([Order] below 0) in list order, as recall maps it back;
     // the binding of the driver starts at the second output and would leave the first unpaired.
@@ -968,8 +970,7 @@ int CPredictionFunction::GatherTrainingData(CUDBDatabase* database, CFunctionInp
                                 "The training range for this field starts before the beginning of the data.",
                                 foundation::kMessageWarning, 0);
         const int steps = driving.CountRowsInRange(readingStart, end);
-        gatherTask = app.AddFieldTask(GetTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps);
-        SetTask(gatherTask);
+        SetTask(gatherTask.emplace(app.AddFieldTask(GetTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps)));
         const int open = series.OpenAllRange(kOpenAllOptions, readingStart, end, GetTask());
         if (open != 0) {
             result = openFailure(open);
@@ -1003,7 +1004,7 @@ int CPredictionFunction::GatherTrainingData(CUDBDatabase* database, CFunctionInp
     outputs.ClearSeriesLinks();
     foundation::GuardedAll([&] { series.CloseAll(); });
     if (gatherTask)
-        app.CompleteTask(gatherTask, result != kGatherDone);
+        gatherTask->Complete(result != kGatherDone);
     SetTask(0);
     return result;
 }

@@ -11,6 +11,7 @@
 #include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/RandomSeed.h"
 #include "foundation/text/StringHelpers.h"
@@ -258,9 +259,8 @@ float CPredictionFunction::TrainAndScoreCandidate()
     foundation::AppServices& app = foundation::App();
     const foundation::TaskHandle previous = GetTask();
     const bool postprocessing = (m_networkSettings.m_flags & kOptimizePostprocessing) != 0;
-    const foundation::TaskHandle test =
-        app.AddTask(previous, kTestTaskKind, "Test", m_passes + (postprocessing ? 1 : 0));
-    SetTask(test ? test : previous);
+    foundation::TaskScope test(app.AddTask(previous, kTestTaskKind, "Test", m_passes + (postprocessing ? 1 : 0)));
+    SetTask(test ? test.Handle() : previous);
     float r = worst;
     std::unique_ptr<engine::GeneticSearch> nested;
     if (!Train(false) || app.ShouldTaskStop(GetTask(), false)) {
@@ -317,8 +317,7 @@ float CPredictionFunction::TrainAndScoreCandidate()
         nested.reset();
         m_search = nullptr;
     }
-    if (test)
-        app.CompleteTask(test, false);
+    test.Complete(false);
     SetTask(previous);
     return r;
 }

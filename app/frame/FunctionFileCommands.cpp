@@ -16,6 +16,7 @@
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/FileRewrite.h"
 #include "foundation/text/StringHelpers.h"
@@ -277,8 +278,8 @@ bool FunctionFileCommands::ExportFunctions()
 
     bool written = false;
     foundation::Guarded([&] {
-        const foundation::TaskHandle task =
-            m_app.Services().AddTask(0, kTaskExporting, "Selected Functions", tree->CountCheckedDefinitions());
+        foundation::TaskScope task(m_app.Services(), m_app.Services().AddTask(0, kTaskExporting, "Selected Functions",
+                                                                              tree->CountCheckedDefinitions()));
         std::string reason;
         written = foundation::WriteFileThroughTemporary(
                       path, foundation::TemporaryPathBeside(path),
@@ -287,7 +288,7 @@ bool FunctionFileCommands::ExportFunctions()
                                                                                         task, false);
                       },
                       reason) == foundation::FileRewriteResult::kDone;
-        m_app.Services().CompleteTask(task, !written);
+        task.Complete(!written);
     });
     // A failed export leaves the chosen file as it was.
     if (!written)
@@ -446,8 +447,8 @@ long FunctionFileCommands::ImportSolutionFiles()
     m_app.Pool()->SetSetting(kSolutionFolderKey, FolderOf(paths.front()));
 
     auto& services = m_app.Services();
-    const foundation::TaskHandle task =
-        services.AddTask(0, processing::kKindImporting, "Selected Solutions", static_cast<int>(paths.size()));
+    foundation::TaskScope task(services, services.AddTask(0, processing::kKindImporting, "Selected Solutions",
+                                                          static_cast<int>(paths.size())));
     int errors = 0;
     int skipped = 0;
     int imported = 0;
@@ -478,7 +479,7 @@ long FunctionFileCommands::ImportSolutionFiles()
                                    message);
         }
     }
-    services.CompleteTask(task, errors > 0);
+    task.Complete(errors > 0);
     if (imported < 1) {
         m_dialogs.Tell(m_parent, errors > 0 ? "Import Failed" : "Import Skipped", "No solutions have been imported.");
     } else {

@@ -4,6 +4,7 @@
 #include "app/services/DialogServices.h"
 #include "app/widgets/BannerLabel.h"
 #include "foundation/AppServices.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "processing/messages/MessageManager.h"
 
@@ -41,11 +42,6 @@ public:
         : m_task(shown ? foundation::App().AddTask(0, kind, name, steps) : 0)
     {
     }
-    ~RowProgress()
-    {
-        if (m_task != 0)
-            foundation::App().CompleteTask(m_task, false);
-    }
     RowProgress(const RowProgress&) = delete;
     RowProgress& operator=(const RowProgress&) = delete;
 
@@ -58,7 +54,7 @@ public:
     }
 
 private:
-    foundation::TaskHandle m_task;
+    foundation::TaskScope m_task;
 };
 
 const QColor kUncheckedBack(255, 255, 227);

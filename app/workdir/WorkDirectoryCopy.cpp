@@ -1,5 +1,6 @@
 #include "app/workdir/WorkDirectoryCopy.h"
 
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskService.h"
 
 #include <charconv>
@@ -85,13 +86,13 @@ bool WorkDirectoryCopy::CopyFiles(const std::string& source, const std::string& 
             files.push_back(entry.path());
     if (error)
         return false;
-    foundation::TaskHandle task = 0;
-    if (!quiet) {
-        task = tasks.AddTask(0, kTaskKind,
-                             kind == Kind::Copy ? "Files To New Work Directory" : "Files To Backup Work Directory",
-                             static_cast<int>(files.size()));
+    foundation::TaskScope task(tasks, quiet ? 0
+                                            : tasks.AddTask(0, kTaskKind,
+                                                            kind == Kind::Copy ? "Files To New Work Directory"
+                                                                               : "Files To Backup Work Directory",
+                                                            static_cast<int>(files.size())));
+    if (!quiet)
         tasks.DisableTaskCancel(task);
-    }
     bool copied = true;
     for (const fs::path& file : files) {
         if (!fs::copy_file(file, target / file.filename(), fs::copy_options::none, error) || error) {
@@ -101,8 +102,7 @@ bool WorkDirectoryCopy::CopyFiles(const std::string& source, const std::string& 
         if (task)
             tasks.AdvanceTaskProgress(task, 1);
     }
-    if (task)
-        tasks.CompleteTask(task, !copied);
+    task.Complete(!copied);
     return copied;
 }
 

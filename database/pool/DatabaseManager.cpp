@@ -9,6 +9,7 @@
 #include "database/symboldb/TDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoWorkspace.h"
@@ -646,11 +647,14 @@ bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repai
     double before = 0.0, after = 0.0;
     if (started) {
         foundation::AppServices& app = foundation::App();
-        const foundation::TaskHandle task = app.AddTask(0, kTaskCompactFiles, "Portfolio Files", 2);
-        app.DisableTaskCancel(task);
-        succeeded = CompactPortfolioFiles(kFunctionDatabase, before, after, message, repair) &&
-                    CompactPortfolioFiles(kPortfolioDatabase, before, after, message, repair);
-        app.CompleteTask(task, !succeeded);
+        {
+            foundation::TaskScope task(app.AddTask(0, kTaskCompactFiles, "Portfolio Files", 2));
+            app.DisableTaskCancel(task);
+            succeeded = CompactPortfolioFiles(kFunctionDatabase, before, after, message, repair) &&
+                        CompactPortfolioFiles(kPortfolioDatabase, before, after, message, repair);
+            if (!succeeded)
+                task.Fail();
+        }
         Guard guard(*this);
         m_compactionRunning = false;
         if (ownUse)

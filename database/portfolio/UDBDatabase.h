@@ -951,11 +951,12 @@ public:
                                               const foundation::DateTime& end, long flags,
                                               const foundation::DateTime& firstChanged);
     // The same on a "Fields" row already open (positioned, not in edit mode); hands the field to the
-    // task manager and announces the change; noPropagation leaves the dependants alone.
+    // task manager and announces the change; noPropagation leaves the dependants alone. The write
+    // scope the row was read in, when given, is committed before the field is handed on.
     [[nodiscard]] bool SetRecordProcessingCode(class CUDBFieldsSet& row, short code, bool set,
                                                const foundation::DateTime& start, const foundation::DateTime& end,
-                                               long flags, const foundation::DateTime& firstChanged,
-                                               bool noPropagation);
+                                               long flags, const foundation::DateTime& firstChanged, bool noPropagation,
+                                               class CDaoSavepoint* readScope = nullptr);
 
     // ---- marking fields for processing ----
     // Failure: reported.

@@ -11,6 +11,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/numeric/MissingValue.h"
@@ -178,13 +179,12 @@ void CUDBDatabase::RemoveGroupBarsOutsideExchangeHours(long groupId, long exchan
     if (series.empty())
         return;
     auto& app = App();
-    const TaskHandle task =
-        app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {});
+    const foundation::TaskScope task(
+        app.AddGroupTask(parentTask, kTaskDeletingBars, groupId, static_cast<int>(series.size()), {}));
     for (long dataId : series) {
         RemoveBarsOutsideExchangeHours(dataId, exchangeId, 0);
         app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, false);
 }
 
 void CUDBDatabase::DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips)

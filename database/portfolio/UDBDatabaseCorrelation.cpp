@@ -6,12 +6,13 @@
 #include "database/common/IDList.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/CorrelationByLag.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
@@ -111,8 +112,8 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
         return;
 
     DeleteWhere(tables::kFieldCorrelationData, CUDBFieldCorrelationDataSet::kDefFieldId, foundation::DbValue(fieldId));
-    const foundation::TaskHandle task =
-        app.AddFieldTask(0, kAnalysisTaskKind, fieldId, static_cast<int>(instances.size() * correlated.size()));
+    foundation::TaskScope task(
+        app.AddFieldTask(0, kAnalysisTaskKind, fieldId, static_cast<int>(instances.size() * correlated.size())));
     long rowsWritten = 0;
     long countSum = 0;
     const short minimumLag = settings.m_minimumLead;
@@ -127,7 +128,7 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
         foundation::DateTime end = settings.m_end;
         Bars analysed;
         if (!readBars(*this, instanceData, instanceGroup, column, settings.m_start, end, analysed)) {
-            app.CompleteTask(task, true);
+            task.Fail();
             return;
         }
         if (settings.m_percentOfRange < kFullRange) {
@@ -150,7 +151,7 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
                     app.AdvanceTaskProgress(task, steps);
                 continue;
             }
-            const foundation::TaskHandle sub = app.AddFieldTask(task, kAnalysisTaskKind, correlatedId, steps);
+            foundation::TaskScope sub(app.AddFieldTask(task, kAnalysisTaskKind, correlatedId, steps));
             Bars values;
             readBars(*this, otherData, otherGroup, otherColumn, foundation::DateTime(analysed.dates.front()),
                      foundation::DateTime(analysed.dates.back()), values);
@@ -166,7 +167,7 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
                 lags.AddBar(analysed.values[b], present ? values.values[at] : foundation::kMissingValue);
                 app.AdvanceTaskProgress(sub, 1);
             }
-            app.CompleteTask(sub, false);
+            sub.Complete(false);
             // Copies: the fuzzing build's clang 14 cannot capture structured bindings in a lambda.
             const auto correlatedField = correlatedId;
             const auto correlatedFlags = flags;
@@ -193,7 +194,7 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
     if (app.ShouldTaskStop(task, false)) {
         DeleteWhere(tables::kFieldCorrelationData, CUDBFieldCorrelationDataSet::kDefFieldId,
                     foundation::DbValue(fieldId));
-        app.CompleteTask(task, true);
+        task.Fail();
         return;
     }
     foundation::Guarded([&] {
@@ -244,5 +245,4 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
                 rows.Close();
             });
     }
-    app.CompleteTask(task, false);
 }

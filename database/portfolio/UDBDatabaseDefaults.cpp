@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -355,20 +356,19 @@ long CUDBDatabase::SaveContinuousExchange(const std::string& name, long symbolSo
 void CUDBDatabase::CreateDefaultDataSources(foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
-    const auto task = addTask(parentTask, "Data Sources", 9);
+    const foundation::TaskScope task(addTask(parentTask, "Data Sources", 9));
     for (const auto& row : kDataSources) {
         // A failed row is reported where it happens; the other default rows still follow.
         (void)SaveDataSource(row.id, row.name, row.notes, row.flags, row.delay, {},
                              row.id == 1 ? "Internal Interface" : "");
         app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, false);
 }
 
 long CUDBDatabase::CreateDefaultExchanges(foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
-    const auto task = addTask(parentTask, "Exchanges", 38);
+    const foundation::TaskScope task(addTask(parentTask, "Exchanges", 38));
     foundation::Guarded([&] {
         // The old name of the United States row: renamed, so that its id (which data series
         // reference) stays.
@@ -394,7 +394,6 @@ long CUDBDatabase::CreateDefaultExchanges(foundation::TaskHandle parentTask)
             unitedStatesId = id;
         app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, false);
     return unitedStatesId;
 }
 

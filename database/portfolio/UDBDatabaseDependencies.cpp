@@ -7,13 +7,14 @@
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/Guarded.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <algorithm>
@@ -352,9 +353,9 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
             app.AdvanceTaskProgress(progress, 1);
         return;
     }
-    const TaskHandle child =
+    const foundation::TaskScope child(
         progress ? app.AddFieldTask(progress, kTaskFieldDependencies, definition, static_cast<int>(collected.size()))
-                 : 0;
+                 : 0);
     walk.path.push_back(definition);
     for (long id : collected) {
         const long required = db.GetDefinitionFieldId(id, true, false);
@@ -380,8 +381,6 @@ void requiredFields(CUDBDatabase& db, long fieldId, RequiredWalk& walk, TaskHand
     walk.path.pop_back();
     if (walk.stopped)
         walk.ids.clear();
-    if (child)
-        app.CompleteTask(child, false);
 }
 
 } // namespace

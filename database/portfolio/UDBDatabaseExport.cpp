@@ -2,12 +2,13 @@
 // values of the chosen fields, for a series or every series of a group.
 
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/time/Period.h"
 
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/DataExportTree.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -132,7 +133,7 @@ bool CUDBDatabase::WriteExportDataNode(TaskHandle task, CCheckTreeNode* node, CC
         if (node->m_typeCode == CExportDataTreeNode::kSeries && node->IsSelected() && node->IsExportDataNode()) {
             auto& series = static_cast<CExportDataTreeNode&>(*node);
             const long dataId = series.m_seriesId;
-            const TaskHandle child = task ? app.AddSeriesTask(task, kTaskExporting, dataId, 0, {}) : 0;
+            foundation::TaskScope child(task ? app.AddSeriesTask(task, kTaskExporting, dataId, 0, {}) : 0);
             auto stopped = [&] { return child && app.ShouldTaskStop(child, true); };
             CUDBSeriesSet set(this, dataId, series.m_groupId);
             set.SetDateFilter(start, end);
@@ -187,8 +188,7 @@ bool CUDBDatabase::WriteExportDataNode(TaskHandle task, CCheckTreeNode* node, CC
                 });
                 set.Close();
             }
-            if (child)
-                app.CompleteTask(child, failed);
+            child.Complete(failed);
             if (failed)
                 return false;
         }

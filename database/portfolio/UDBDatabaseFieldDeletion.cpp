@@ -70,22 +70,19 @@ KindWord kindOf(std::uint32_t origin)
 // advances the top task instead.
 class Pass {
 public:
-    Pass(TaskHandle top, int kind, std::size_t entries) : m_top(top)
+    Pass(TaskHandle top, int kind, std::size_t entries)
+        : m_top(top), m_task(entries > 0 ? App().AddTask(top, kind, kPassTaskName, static_cast<int>(entries)) : 0)
     {
-        if (entries > 0)
-            m_task = App().AddTask(top, kind, kPassTaskName, static_cast<int>(entries));
     }
     ~Pass()
     {
-        if (m_task)
-            App().CompleteTask(m_task, false);
-        else
+        if (!m_task)
             App().AdvanceTaskProgress(m_top, 1);
     }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
 
-    bool Stopped() const { return App().ShouldTaskStop(m_task ? m_task : m_top, false); }
+    bool Stopped() const { return App().ShouldTaskStop(m_task.Handle() ? m_task.Handle() : m_top, false); }
     void Step() const
     {
         if (m_task)
@@ -94,7 +91,7 @@ public:
 
 private:
     TaskHandle m_top;
-    TaskHandle m_task = 0;
+    foundation::TaskScope m_task; // none for an empty pass
 };
 
 } // namespace

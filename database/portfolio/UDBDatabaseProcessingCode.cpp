@@ -9,10 +9,13 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 
 using foundation::DateTime;
 
 namespace {
+
+constexpr const char* kProcessingCodeScope = "processing_code";
 
 bool isZeroDate(const DateTime& date)
 {
@@ -50,18 +53,21 @@ bool CUDBDatabase::SetFieldProcessingCode(long fieldId, short code, bool set, co
     if (fieldId < 1)
         return false;
     return foundation::GuardedOr(false, [&] {
+        // The read and the write in one write scope: the row is written whole, so a change another
+        // connection committed between them (a delete mark, another code) would be written over.
+        CDaoSavepoint scope(*this, kProcessingCodeScope);
         CUDBFieldsSet row(this);
         row.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         row.Open();
         if (row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || (row.m_originFlags & kOriginFixed))
             return false;
-        return SetRecordProcessingCode(row, code, set, start, end, flags, firstChanged, false);
+        return SetRecordProcessingCode(row, code, set, start, end, flags, firstChanged, false, &scope);
     });
 }
 
 bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool set, const DateTime& start,
                                            const DateTime& end, long flags, const DateTime& firstChanged,
-                                           bool noPropagation)
+                                           bool noPropagation, CDaoSavepoint* readScope)
 {
     if (!row.IsOpen() || row.IsEOF() || row.m_pendingUpdateType == kPendingDelete || (row.m_originFlags & kOriginFixed))
         return false;
@@ -116,6 +122,9 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
     }
     if (!changed)
         return false;
+    // Committed before a worker is handed the field: its own connection reads the code.
+    if (readScope)
+        readScope->Finish(true);
 
     const bool newPending = row.m_processingType != kProcessNone;
     const bool newHigh = row.m_processingType >= kProcessRecalculate;

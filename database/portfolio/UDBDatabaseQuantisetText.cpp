@@ -3,9 +3,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
-#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
@@ -13,14 +11,18 @@
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/CrLfStreamBuffer.h"
 #include "foundation/text/FileRewrite.h"
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -288,16 +290,18 @@ int CUDBDatabase::ExportQuantiset(long fieldId, const std::string& path, bool co
     long ownDataId = 0;
     long ownGroupId = 0;
     const std::string name = GetFieldName(fieldId, &ownDataId, &ownGroupId);
-    const auto task = app.AddTask(0, kAnalyzingTaskKind, name, kAnalyzingSteps);
+    foundation::TaskScope task(app.AddTask(0, kAnalyzingTaskKind, name, kAnalyzingSteps));
     int result = kQuantisetWritten;
     foundation::TaskHandle child = 0;
+    std::optional<foundation::TaskScope> childEnd; // completes `child`
     try {
         CIDList fields;
         GetRequiredFieldIds(fieldId, fields, kAllFieldTypes, true, task);
         fields.push_back(GetDefinitionFieldId(fieldId, true, false));
         CIDList styles;
         CollectFieldTradingStyles(fields, styles, task);
-        child = app.AddTask(task, kTaskExporting, name, static_cast<int>(styles.size() + fields.size()));
+        child =
+            childEnd.emplace(app.AddTask(task, kTaskExporting, name, static_cast<int>(styles.size() + fields.size())));
         // Written beside the file and put in its place only when whole: a failed or stopped
         // export keeps the file that was there.
         std::string reason;
@@ -345,7 +349,8 @@ int CUDBDatabase::ExportQuantiset(long fieldId, const std::string& path, bool co
         app.ReportAnyException(e);
         result = kQuantisetFileFailed;
     }
-    app.CompleteTask(child, result != kQuantisetWritten);
-    app.CompleteTask(task, result != kQuantisetWritten);
+    if (childEnd)
+        childEnd->Complete(result != kQuantisetWritten);
+    task.Complete(result != kQuantisetWritten);
     return result;
 }

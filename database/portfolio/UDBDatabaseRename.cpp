@@ -188,18 +188,15 @@ bool CUDBDatabase::DeleteSeriesValuesInRange(long dataId, long groupId, const Da
         app.AdvanceTaskProgress(parentTask, 1);
         return false;
     }
-    TaskHandle task = 0;
-    if (!withoutProgress) {
-        task = app.AddSeriesTask(parentTask, kTaskDeletingBars, dataId, 1, {});
-        if (!parentTask)
-            app.DisableTaskCancel(task);
-    }
+    foundation::TaskScope task(withoutProgress ? 0 : app.AddSeriesTask(parentTask, kTaskDeletingBars, dataId, 1, {}));
+    if (!withoutProgress && !parentTask)
+        app.DisableTaskCancel(task);
     const bool result = foundation::GuardedOr(false, [&] {
         CUDBSeriesSet values(this, dataId, 0);
         return values.DeleteDateRange(from, to, task);
     });
     if (task)
-        app.CompleteTask(task, !result);
+        task.Complete(!result);
     else
         app.AdvanceTaskProgress(parentTask, 1);
     // A refused removal changed no bar: the writes after it would only wait out the patience

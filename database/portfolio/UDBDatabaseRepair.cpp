@@ -6,14 +6,15 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/functiondb/MDBUserQuestions.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoRecordset.h"
 
@@ -60,22 +61,21 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
     auto& app = App();
     RepairCounts counts;
     bool cancelled = false;
-    const TaskHandle top = app.AddTask(0, kTaskRepairPortfolio, "Portfolio Database", kRepairSteps);
+    foundation::TaskScope top(app.AddTask(0, kTaskRepairPortfolio, "Portfolio Database", kRepairSteps));
     auto stopped = [&](TaskHandle task) { return cancelled || app.ShouldTaskStop(task, false); };
     auto step = [&](const std::string& name, int steps) { return app.AddTask(top, kStepTaskKind, name, steps); };
 
     // 1. System tables.
     {
-        const TaskHandle task = step("System Tables", 2);
+        const foundation::TaskScope task(step("System Tables", 2));
         CreateDefaultSignalAnalysisSettings();
         app.AdvanceTaskProgress(task, 1);
         CreateDefaultDataSources(task);
-        app.CompleteTask(task, false);
     }
 
     // 2. Groups that hang in no tree, then series that belong to no existing group.
     {
-        const TaskHandle task = step("Data and Groups", 2);
+        const foundation::TaskScope task(step("Data and Groups", 2));
         CIDList groups, stranded;
         foundation::Guarded([&] {
             CUDBGroupsSet set(this);
@@ -117,7 +117,6 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
             if (DeleteSeries(dataId, 0, true))
                 ++counts.strandedSeries;
         app.AdvanceTaskProgress(task, 1);
-        app.CompleteTask(task, false);
     }
 
     // 3. Field definitions.
@@ -135,7 +134,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
         if (ids.empty()) {
             app.AdvanceTaskProgress(top, 1);
         } else {
-            const TaskHandle task = step("Field Definitions", static_cast<int>(ids.size()));
+            foundation::TaskScope task(step("Field Definitions", static_cast<int>(ids.size())));
             for (long id : ids) {
                 if (stopped(task))
                     break;
@@ -229,7 +228,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                 });
                 app.AdvanceTaskProgress(task, 1);
             }
-            app.CompleteTask(task, false);
+            task.Complete(false);
             // The outputs of a field whose column is made again are no longer failed either.
             for (long field : recreated) {
                 CIDList linked;
@@ -281,14 +280,15 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
             }
         }
         if (remove) {
-            const TaskHandle task =
-                app.AddTask(top, kTaskDeleting, "Stranded Fields", static_cast<int>(strandedFields.size()));
-            for (long field : strandedFields) {
-                if (stopped(task))
-                    break;
-                DeleteField(field, true, task);
+            {
+                const foundation::TaskScope task(
+                    app.AddTask(top, kTaskDeleting, "Stranded Fields", static_cast<int>(strandedFields.size())));
+                for (long field : strandedFields) {
+                    if (stopped(task))
+                        break;
+                    DeleteField(field, true, task);
+                }
             }
-            app.CompleteTask(task, false);
             strandedDeleted = true;
         }
         counts.strandedFields = static_cast<int>(strandedFields.size());
@@ -298,7 +298,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
     if (!stopped(top)) {
         CIDList series;
         GetGroupSeriesIds(kRootGroup, series, true);
-        const TaskHandle task = step("First/Last Dates", static_cast<int>(series.size()) + 1);
+        const foundation::TaskScope task(step("First/Last Dates", static_cast<int>(series.size()) + 1));
         for (long dataId : series) {
             if (stopped(top))
                 break;
@@ -315,7 +315,6 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
             UpdateAllGroupDateRanges(false);
             app.AdvanceTaskProgress(task, 1);
         }
-        app.CompleteTask(task, false);
     }
 
     // 6. Field dependencies and fields that stalled behind their data.
@@ -336,7 +335,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
         if (rows.empty()) {
             app.AdvanceTaskProgress(top, 1);
         } else {
-            const TaskHandle task = step("Field Dependencies", static_cast<int>(rows.size()));
+            const foundation::TaskScope task(step("Field Dependencies", static_cast<int>(rows.size())));
             long cachedSeries = 0;
             DateTime lastDate, previousDate;
             for (const Row& row : rows) {
@@ -381,7 +380,6 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                 });
                 app.AdvanceTaskProgress(task, 1);
             }
-            app.CompleteTask(task, false);
         }
     }
 
@@ -409,7 +407,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
     }
     text = text.empty() ? " completed without locating any problems." : text + ".";
     report = "Repair" + text;
-    app.CompleteTask(top, false);
+    top.Complete(false);
     // Repairs delete rows: say at once when the file is worth compacting.
     (void)CheckSizeAndRemindCompact(true, true);
 }

@@ -19,6 +19,7 @@
 #include "database/symboldb/TDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -242,9 +243,9 @@ void CUDBDatabase::CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& s
                                              foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
-    const foundation::TaskHandle task = parentTask ? app.AddTask(parentTask, kTradingStylesTaskKind, "Trading Styles",
-                                                                 static_cast<int>(fieldIds.size()))
-                                                   : 0;
+    const foundation::TaskScope task(parentTask ? app.AddTask(parentTask, kTradingStylesTaskKind, "Trading Styles",
+                                                              static_cast<int>(fieldIds.size()))
+                                                : 0);
     for (long field : fieldIds) {
         CUDBFieldTypeInfo info;
         GetFieldNameAndTypeInfo(field, info);
@@ -273,8 +274,6 @@ void CUDBDatabase::CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& s
         if (task)
             app.AdvanceTaskProgress(task, 1);
     }
-    if (task)
-        app.CompleteTask(task, false);
 }
 
 std::string CUDBDatabase::GetTradingStyleName(long styleId)

@@ -2,16 +2,16 @@
 
 #include "database/portfolio/UDBDatabaseUpgradeSupport.h"
 
-#include "database/functiondb/MDBDatabase.h"
-#include "database/symboldb/TDBDatabase.h"
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseUpgradeServices.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "foundation/dao/DaoException.h"
+#include "database/symboldb/TDBDatabase.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/dao/DaoException.h"
 #include "foundation/time/Period.h"
 
 #include <algorithm>
@@ -29,10 +29,7 @@ UpgradeTask::UpgradeTask(const std::string& name, int steps, foundation::TaskHan
         foundation::App().DisableTaskCancel(m_task);
 }
 
-UpgradeTask::~UpgradeTask()
-{
-    foundation::App().CompleteTask(m_task, false);
-}
+UpgradeTask::~UpgradeTask() = default;
 
 void UpgradeTask::Step()
 {

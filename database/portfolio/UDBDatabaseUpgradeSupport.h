@@ -5,8 +5,9 @@
 // steps call. Internal to the upgrade; nothing else includes it.
 
 #include "foundation/AppServices.h"
-#include "foundation/time/DateTime.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
+#include "foundation/time/DateTime.h"
 
 #include <cstdint>
 #include <exception>
@@ -33,7 +34,7 @@ public:
     foundation::TaskHandle Handle() const { return m_task; }
 
 private:
-    foundation::TaskHandle m_task;
+    foundation::TaskScope m_task;
 };
 
 // The main window's status-bar progress, taken only when nobody else shows progress there.

@@ -113,13 +113,12 @@ int PostprocessField(CUDBDatabase& database, CFunction* function, CFunctionInput
             table.OpenOrCreate(true, 0);
             table.Close();
         });
-        const foundation::TaskHandle subTask = app.AddFieldTask(task, kOptimizationTaskKind, output->m_fieldId,
-                                                                static_cast<int>(optimizable->GetTotalEvaluations()));
-        optimizable->RunOptimization(*search, subTask != 0 ? subTask : task);
+        foundation::TaskScope subTask(app.AddFieldTask(task, kOptimizationTaskKind, output->m_fieldId,
+                                                       static_cast<int>(optimizable->GetTotalEvaluations())));
+        optimizable->RunOptimization(*search, subTask != 0 ? subTask.Handle() : task);
         if (app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true)))
             result = kProcessStopped;
-        if (subTask != 0)
-            app.CompleteTask(subTask, result != kProcessDone);
+        subTask.Complete(result != kProcessDone);
         function->SetTask(0);
         optimized = optimized || optimizable->HasBestGenome();
     }

@@ -6,13 +6,14 @@
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/series/UDBSeriesColumns.h"
-#include "database/portfolio/values/UDBTradingStyleData.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "engine/processing/FieldProcessing.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 
@@ -395,16 +396,16 @@ int RunSignalAnalysis(CUDBDatabase& database, long fieldId, CTradeSimulator& sim
         if (loaded != kProcessDone)
             return loaded;
         const CSignalAnalysisTradingValuesList& values = *shared;
-        foundation::TaskHandle subTask = 0;
-        if (task != 0 || (!noProgress && !marker))
-            subTask = app.AddFieldTask(task, kSignalAnalysisTaskKind, fieldId, static_cast<int>(values.size()));
+        foundation::TaskScope subTask(
+            task != 0 || (!noProgress && !marker)
+                ? app.AddFieldTask(task, kSignalAnalysisTaskKind, fieldId, static_cast<int>(values.size()))
+                : 0);
         SubTaskProgress progress(subTask);
         simulator.Run(values, barList, tradeList, subTask != 0 ? &progress : nullptr);
         // Asked before the sub-task completes: a completed sub-task is gone, and a task that is
         // gone reads as stopped.
         const bool stopped = app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true));
-        if (subTask != 0)
-            app.CompleteTask(subTask, stopped);
+        subTask.Complete(stopped);
         return stopped ? kProcessStopped : kProcessDone;
     });
     return answer ? *answer : kProcessFailed;

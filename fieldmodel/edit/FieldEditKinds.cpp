@@ -11,10 +11,12 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -415,10 +417,12 @@ void CFieldEdit::SetFunctionDefID(long definitionId, bool noTask)
     if (m_currentOutput->m_fieldId == 0)
         removeAllInputs();
     foundation::TaskHandle task = 0;
+    std::optional<foundation::TaskScope> taskEnd; // completes `task`
     const bool quantiset = m_currentOutput->IsQuantiset() && m_solutionEdit && definitionId != 0;
     if (quantiset) {
         if (!noTask) {
-            task = foundation::App().AddTask(0, kQuantisetTaskKind, m_currentOutput->m_functionName, kQuantisetSteps);
+            task = taskEnd.emplace(
+                foundation::App().AddTask(0, kQuantisetTaskKind, m_currentOutput->m_functionName, kQuantisetSteps));
             foundation::App().DisableTaskCancel(task);
         }
         CSolutionEdit& solution = *m_solutionEdit;
@@ -459,7 +463,7 @@ void CFieldEdit::SetFunctionDefID(long definitionId, bool noTask)
         m_solutionEdit->m_edited = false;
         if (task != 0) {
             foundation::App().AdvanceTaskProgress(task, 1);
-            foundation::App().CompleteTask(task, false);
+            taskEnd->Complete(false);
         }
     }
     SetOutputFormatToDefault();

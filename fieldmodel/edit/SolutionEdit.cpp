@@ -339,17 +339,17 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
         if (parentTask == 0)
             foundation::App().DisableTaskCancel(task);
     }
-    // Completed on every path, failed when the fields were not resolved.
+    // Completed on every path, failed when the fields were not resolved (or left by an exception).
     struct ResolveTaskEnd {
-        foundation::TaskHandle task;
+        foundation::TaskScope task;
         const bool& resolved;
-        ~ResolveTaskEnd() { Complete(); }
-        void Complete()
+        ~ResolveTaskEnd()
         {
-            if (task != 0)
-                foundation::App().CompleteTask(std::exchange(task, 0), !resolved);
+            if (!resolved)
+                task.Fail();
         }
-    } taskEnd{task, m_resolved};
+        void Complete() { task.Complete(!resolved); }
+    } taskEnd{foundation::TaskScope(task), m_resolved};
     const bool allBound = AreAllDataResolved();
     for (std::size_t i = 0; i < m_fields.size() && m_resolved; ++i) {
         CFieldEdit& field = *m_fields[i];
@@ -358,7 +358,7 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
             subTask = foundation::App().AddTask(
                 task, kNewFieldsTaskKind,
                 foundation::FormatTabbedReference(field.GetOutputs().front()->m_dataReference), kFieldSubTaskSteps);
-        ResolveTaskEnd subTaskEnd{subTask, m_resolved};
+        ResolveTaskEnd subTaskEnd{foundation::TaskScope(subTask), m_resolved};
         for (auto& output : field.m_outputs) {
             output->FreeAnalysisData();
             field.SetChangeLevel(kChangeDisplay);

@@ -11,9 +11,12 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoDatabase.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "platform/SqliteConnection.h"
+
+#include <optional>
 
 namespace {
 
@@ -58,12 +61,13 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
         m_definitionProcessingFlags &= ~kDefinitionFlagSignalBit;
 
     foundation::TaskHandle subTask = 0;
+    std::optional<foundation::TaskScope> subTaskEnd; // completes `subTask`
     bool isNew = false;
     bool newName = false;
     const bool shortForm = !result || !(m_originFlags & (kOriginRawData | kOriginHasInputs));
     if (shortForm) {
         if (m_fieldId != 0) {
-            subTask = addSubTask(task, dataId, groupId, kShortFormSteps);
+            subTask = subTaskEnd.emplace(addSubTask(task, dataId, groupId, kShortFormSteps));
             foundation::Guarded([&] {
                 CUDBFieldsSet row(&database);
                 row.SetFilterId(CUDBFieldsTable::kFieldID, m_fieldId);
@@ -78,7 +82,7 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
             advance(subTask);
         }
     } else {
-        subTask = addSubTask(task, dataId, groupId, kFullFormSteps);
+        subTask = subTaskEnd.emplace(addSubTask(task, dataId, groupId, kFullFormSteps));
         foundation::Guarded([&] {
             CUDBFieldsSet row(&database);
             row.SetFilterId(CUDBFieldsTable::kFieldID, m_fieldId);
@@ -277,7 +281,7 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
     }
     if (subTask != 0) {
         advance(subTask);
-        foundation::App().CompleteTask(subTask, !result);
+        subTaskEnd->Complete(!result);
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include "files/function/FunctionQueries.h"
 #include "files/quantiset/SolutionFileFormat.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
@@ -164,8 +165,8 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         taskName = fileName;
     else if (taskName.empty())
         taskName = foundation::GetFileNamePart(foundation::ToInternalPath(path), false);
-    const foundation::TaskHandle task =
-        quiet && parentTask == 0 ? 0 : app.AddTask(parentTask, processing::kKindImporting, taskName, kImportSteps);
+    foundation::TaskScope task(
+        quiet && parentTask == 0 ? 0 : app.AddTask(parentTask, processing::kKindImporting, taskName, kImportSteps));
     bool ok = true;
     bool cancelled = false;
     auto poll = [&] {
@@ -313,7 +314,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         else
             foundation::LogFailureText(e);
         fail(reason.empty() ? "Internal exception." : "The quantiset could not be imported because " + reason + ".");
-        app.CompleteTask(task, true);
+        task.Complete(true);
         m_lastImportedDefId = 0;
         return -1;
     }
@@ -544,7 +545,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         app.DeleteFileIfExists(left.temporary);
     const bool keep = ok && !cancelled;
     scope->Finish(keep);
-    app.CompleteTask(task, !ok);
+    task.Complete(!ok);
     if (!keep) {
         for (const auto& file : createdFiles)
             app.DeleteFileIfExists(file);

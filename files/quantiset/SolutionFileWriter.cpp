@@ -14,6 +14,7 @@
 #include "files/quantiset/SolutionFileFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/FileRewrite.h"
 #include "foundation/text/PathHelpers.h"
@@ -459,7 +460,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
 
     const std::string work = app.GetWorkDirectory();
     const std::string internalPath = sf::InternalFilePath(work, solutionId);
-    const auto task = app.AddTask(0, kTaskExporting, name, kExportSteps);
+    foundation::TaskScope task(app.AddTask(0, kTaskExporting, name, kExportSteps));
     bool ok = true;
     auto step = [&] {
         app.AdvanceTaskProgress(task, 1);
@@ -559,7 +560,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
     if (ok && !cancelled) {
         const int count = tree ? tree->CountCheckedDefinitions() : 0;
         if (count > 0) {
-            const auto subTask = app.AddTask(task, kTaskExporting, "User Functions", count);
+            foundation::TaskScope subTask(app.AddTask(task, kTaskExporting, "User Functions", count));
             WriteTextLine(out, sf::kFunction);
             FunctionFileWriter writer(m_database);
             if (!tree->HasChildren() ||
@@ -567,7 +568,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
                 errorText = "User functions could not be exported.";
                 ok = false;
             }
-            app.CompleteTask(subTask, !ok);
+            subTask.Complete(!ok);
         }
         step();
     }
@@ -609,7 +610,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
         }
         app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, !ok);
+    task.Complete(!ok);
     return ok;
 }
 

@@ -413,7 +413,8 @@ void CServiceManager::RunUpdate()
     m_portfolio = portfolio.get();
     m_functions = m_host.AcquireFunctions(kUpdateTag);
     if (m_portfolio && m_functions) {
-        m_updateTask = app.AddTask(0, kTaskUpdating, kServiceName, m_items.GetTotalStepCount());
+        foundation::TaskScope update(app.AddTask(0, kTaskUpdating, kServiceName, m_items.GetTotalStepCount()));
+        m_updateTask = update;
         for (auto& item : m_items) {
             if (ShouldStop())
                 break;
@@ -428,7 +429,7 @@ void CServiceManager::RunUpdate()
         const bool stopped = ShouldStop();
         if (stopped)
             ReportMessage(kCancelled, 0, 0, false);
-        app.CompleteTask(m_updateTask, m_messagePosted);
+        update.Complete(m_messagePosted);
         if (!m_messagePosted)
             ReportMessage("The update completed successfully.", 0, m_serviceGroup, false);
         m_updateTask = 0;
@@ -455,8 +456,7 @@ bool CServiceManager::CancelUpdate(foundation::TaskHandle parentTask)
 {
     auto& app = foundation::App();
     bool result = true;
-    const foundation::TaskHandle task =
-        parentTask != 0 ? app.AddTask(parentTask, kTaskShuttingDown, kServiceName, 1) : 0;
+    foundation::TaskScope task(parentTask != 0 ? app.AddTask(parentTask, kTaskShuttingDown, kServiceName, 1) : 0);
     if (IsUpdateRunning()) {
         m_stopRequested = true;
         for (int wait = 0; wait < 2100 && IsUpdateRunning(); wait += 100) {
@@ -472,7 +472,7 @@ bool CServiceManager::CancelUpdate(foundation::TaskHandle parentTask)
     }
     if (task != 0) {
         app.AdvanceTaskProgress(task, 1);
-        app.CompleteTask(task, false);
+        task.Complete(false);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/source/DataSource.h"
@@ -188,7 +189,7 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
         if (m_importTask != 0) {
             App().SetTaskStepCount(m_importTask, ++m_importTaskSteps);
         } else {
-            m_importTask = App().AddTask(0, kTaskKindImport, "Selected Data", 1);
+            m_importTask = foundation::HeldTask(App().AddTask(0, kTaskKindImport, "Selected Data", 1));
             m_importTaskSteps = 1;
         }
     }
@@ -232,7 +233,7 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
     }
     std::unique_ptr<CImportRequest> removed;
     bool empty = false;
-    foundation::TaskHandle endedTask = 0;
+    foundation::HeldTask endedTask;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         if (m_queue.empty() || m_queue.front().get() != request) {
@@ -245,8 +246,7 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
         // The queue's task ends with its last request, in the step that empties the queue: a
         // request queued from now on (on another thread) starts a task of its own.
         if (empty) {
-            endedTask = m_importTask;
-            m_importTask = 0;
+            endedTask = std::move(m_importTask);
             m_importTaskSteps = 0;
         }
     }
@@ -257,8 +257,7 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
     if (!empty) {
         startWorker();
     } else {
-        if (endedTask != 0)
-            App().CompleteTask(endedTask, false);
+        endedTask.Complete(false);
         m_host->CheckCompactReminder();
         if (!m_serviceUpdateRunning)
             import::FireImportEvent(kEventImportOver, 0, 0.0);
@@ -409,8 +408,8 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
 {
     m_shutdown = true;
     bool result = true;
-    const foundation::TaskHandle task =
-        parentTask != 0 ? App().AddTask(parentTask, kTaskKindManager, "Import Manager", kShutdownSteps) : 0;
+    foundation::TaskScope task(
+        parentTask != 0 ? App().AddTask(parentTask, kTaskKindManager, "Import Manager", kShutdownSteps) : 0);
     auto advance = [&] {
         if (task != 0)
             App().AdvanceTaskProgress(task, 1);
@@ -453,8 +452,7 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
         m_timerRunning = false;
     }
     advance();
-    if (task != 0)
-        App().CompleteTask(task, !result);
+    task.Complete(!result);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>
@@ -207,8 +208,9 @@ private:
     std::atomic<bool> m_timerRunning{false};
     std::atomic<bool> m_serviceUpdateRunning{false};
     std::atomic<long> m_defaultExchange{0};
-    // The queue's task and its steps; with m_queueLock.
-    foundation::TaskHandle m_importTask = 0;
+    // The queue's task and its steps; with m_queueLock. A queue dropped without its last request's
+    // end (a shut-down) leaves its task failed.
+    foundation::HeldTask m_importTask;
     int m_importTaskSteps = 0;
     std::function<void(int)> m_sleeper;
     DataSourceFactory* m_factory = nullptr;

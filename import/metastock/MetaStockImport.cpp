@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -259,8 +260,8 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     m_dateColumn = 0;
     m_tickerColumn = 1;
     m_dataNameColumn = -1;
-    const foundation::TaskHandle progress =
-        task != 0 ? App().AddTask(task, kTaskKindRead, node->GetDisplayName(), static_cast<int>(records.size())) : 0;
+    foundation::TaskScope progress(
+        task != 0 ? App().AddTask(task, kTaskKindRead, node->GetDisplayName(), static_cast<int>(records.size())) : 0);
     // The rows carry an empty ticker: the series is the node's.
     const std::string symbol = node->GetText();
     node->SetText(std::string());
@@ -273,7 +274,7 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     }
     if (progress != 0) {
         App().AdvanceTaskProgress(progress, static_cast<int>(records.size()));
-        App().CompleteTask(progress, m_status == kStatusFailed);
+        progress.Complete(m_status == kStatusFailed);
     }
     if (m_status != kStatusFailed)
         m_status = kStatusReady;

@@ -8,6 +8,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
@@ -125,8 +126,7 @@ CImportRequest::~CImportRequest()
         Cancel();
     if (m_state == kRequestDone || m_state == kRequestCancelled)
         Finish(m_database);
-    if (m_task != 0)
-        App().CompleteTask(m_task, m_sourceError || m_importFailed);
+    m_task.Complete(m_sourceError || m_importFailed);
     CloseMetaStockDirectories();
     m_tree.reset();
     if (!m_lentDatabase && m_database && m_pool) {
@@ -645,8 +645,9 @@ void CImportRequest::Run(foundation::TaskHandle parentTask)
         m_dataManagerSuspension.emplace();
     const CImportDataTreeNode* first = m_tree ? m_tree->GetFirstChild() : nullptr;
     const bool fromSource = first && first->data().kind == kSourceKindDataSource;
-    m_task = App().AddTask(parentTask, kTaskKindImport,
-                           fromSource ? "From " + first->GetDisplayName() : std::string("From Selected Files"), 1);
+    m_task = foundation::HeldTask(
+        App().AddTask(parentTask, kTaskKindImport,
+                      fromSource ? "From " + first->GetDisplayName() : std::string("From Selected Files"), 1));
     // The files' whole pass, which finds the series they hold; a file that holds more of them than
     // one request takes hands the rest to the queue as its own parts, as the queue splits a
     // request whose series are known when it is queued.
@@ -998,10 +999,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
             m_groupChanged = false;
         }
         m_dataManagerSuspension.reset();
-        if (m_task != 0) {
-            App().CompleteTask(m_task, m_sourceError || m_importFailed);
-            m_task = 0;
-        }
+        m_task.Complete(m_sourceError || m_importFailed);
         m_state = kRequestFinished;
         result = true;
     }

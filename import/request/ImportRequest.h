@@ -219,7 +219,7 @@ private:
     std::unique_ptr<CImportDataTreeNode> m_tree;
     bool m_overwrite = false;
     std::vector<CImportFileData> m_files;
-    foundation::TaskHandle m_task = 0;
+    foundation::HeldTask m_task;
     long m_exchangeId = 0;
     bool m_keepEmptyRecords = false;
     bool m_deferTextRows = true;

@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSql.h"
@@ -82,8 +83,8 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
                      e.what());
             return;
         }
-        const foundation::TaskHandle progress =
-            task != 0 ? App().AddTask(task, kTaskKindRequested, "Requested Data", static_cast<int>(count)) : 0;
+        foundation::TaskScope progress(
+            task != 0 ? App().AddTask(task, kTaskKindRequested, "Requested Data", static_cast<int>(count)) : 0);
         const std::string savepoint = "requested_bars";
         try {
             foundation::dao::Guarded("Savepoint:" + savepoint,
@@ -97,8 +98,7 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
             SetError("The requested data could not be stored" +
                          (reason.empty() ? std::string(".") : " because " + reason + "."),
                      reason.empty() ? &e : nullptr);
-            if (progress != 0)
-                App().CompleteTask(progress, true);
+            progress.Complete(true);
             return;
         }
         bool stop = false;
@@ -130,14 +130,12 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         if (!written) {
             foundation::Guarded([&] { m_portfolio->Connection()->RollbackSavepoint(savepoint); });
             SetError("The requested data could not be stored.");
-            if (progress != 0)
-                App().CompleteTask(progress, true);
+            progress.Complete(true);
             return;
         }
         if (!foundation::Guarded([&] { m_portfolio->Connection()->ReleaseSavepoint(savepoint); })) {
             SetError("The requested data could not be stored.");
-            if (progress != 0)
-                App().CompleteTask(progress, true);
+            progress.Complete(true);
             return;
         }
         // A MetaStock security's rows carry an empty ticker: its symbol names it.
@@ -148,8 +146,7 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
                                  " held a price or volume no market can have and " + (refused == 1 ? "was" : "were") +
                                  " not imported.",
                              foundation::kMessageWarning);
-        if (progress != 0)
-            App().CompleteTask(progress, false);
+        progress.Complete(false);
     } else {
         std::string note;
         const DateTime start = node->data().requestStart;

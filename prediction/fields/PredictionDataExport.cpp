@@ -10,6 +10,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "prediction/PredictionFunction.h"
 
@@ -52,7 +53,7 @@ int ExportPredictionData(CUDBDatabase& database, std::int32_t fieldId, const std
         function.Initialize(inputs, outputs, false);
         if (!function.LoadNetworkSettings(false) || !function.CreateNetwork())
             return;
-        const foundation::TaskHandle task = app.AddTask(0, kTaskExporting, "Selected Data", kExportTaskSteps);
+        foundation::TaskScope task(app.AddTask(0, kTaskExporting, "Selected Data", kExportTaskSteps));
         function.SetTask(task);
         const bool gathered = foundation::GuardedAll([&] {
             if (function.GatherTrainingData(&database, inputs, outputs, true) != CPredictionFunction::kGatherDone)
@@ -64,7 +65,8 @@ int ExportPredictionData(CUDBDatabase& database, std::int32_t fieldId, const std
         });
         if (!gathered)
             result = kExportNotPossible;
-        app.CompleteTask(task, false);
+        // A stopped export is no failure.
+        task.Complete(result != kExportWritten && result != kExportStopped);
         function.SetTask(0);
     });
     for (const auto& input : inputs)

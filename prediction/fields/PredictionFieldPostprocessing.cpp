@@ -110,14 +110,13 @@ int postprocessOutput(CUDBDatabase& database, CPredictionFunction& function, con
         table.OpenOrCreate(true, 0);
         table.Close();
     });
-    const foundation::TaskHandle subTask = app.AddFieldTask(task, kThresholdSearchTaskKind, output.m_fieldId,
-                                                            static_cast<int>(function.GetTotalEvaluations()));
-    function.RunOptimization(*search, subTask != 0 ? subTask : task);
+    foundation::TaskScope subTask(app.AddFieldTask(task, kThresholdSearchTaskKind, output.m_fieldId,
+                                                   static_cast<int>(function.GetTotalEvaluations())));
+    function.RunOptimization(*search, subTask != 0 ? subTask.Handle() : task);
     int result = kProcessDone;
     if (app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true)))
         result = kProcessStopped;
-    if (subTask != 0)
-        app.CompleteTask(subTask, result != kProcessDone);
+    subTask.Complete(result != kProcessDone);
     function.SetTask(0);
     optimized = optimized || function.HasBestGenome();
     return result;

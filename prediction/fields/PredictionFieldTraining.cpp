@@ -244,8 +244,8 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
 
         const int steps = continueTraining ? function->GetEpochs() - function->GetResumedEpochs()
                                            : function->GetEpochs() * function->GetPasses();
-        const foundation::TaskHandle task =
-            app.AddFieldTask(function->GetDefaultTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps);
+        foundation::TaskScope task(
+            app.AddFieldTask(function->GetDefaultTask(), kTrainingTaskKind, outputs[0]->m_fieldId, steps));
         function->SetTask(task);
         previous = std::make_unique<PreviousWeights>(function->GetWeightFilePath());
         bool trained = false;
@@ -259,7 +259,7 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
             result = kProcessNothingFurther;
         if (result == kProcessDone)
             app.SetTaskProgressPercent(task, kCompletePercent);
-        app.CompleteTask(task, result != kProcessDone);
+        task.Complete(result != kProcessDone);
         function->SetTask(0);
     });
     if (result == kProcessDone || result == kProcessNothingFurther)
@@ -350,8 +350,8 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
         } else if (settings.m_flags & kTaskVariant) {
             kind = kVariantOptimizationTaskKind;
         }
-        const foundation::TaskHandle task = app.AddFieldTask(function->GetDefaultTask(), kind, firstOutput,
-                                                             static_cast<int>(function->GetMaxGeneticEvaluations()));
+        foundation::TaskScope task(app.AddFieldTask(function->GetDefaultTask(), kind, firstOutput,
+                                                    static_cast<int>(function->GetMaxGeneticEvaluations())));
         function->SetTask(task);
         app.SetTaskProgressTarget(task, function->GetPlannedNetworkGenerations() + 1);
         {
@@ -386,7 +386,7 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
                 }
             }
         }
-        app.CompleteTask(task, stopped);
+        task.Complete(stopped);
         function->SetTask(0);
     });
     if (!stopped && result == kProcessDone) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 using database::PortfolioHold;
 using processing::GlobalLockHold;
@@ -53,6 +54,30 @@ public:
     {
         (void)fieldId, (void)text, (void)type, (void)flags;
     }
+};
+
+// A task of the host, completed when the scope ends.
+class HostTaskScope {
+public:
+    HostTaskScope(processing::DataManagerHost& host, foundation::TaskHandle task) : m_host(host), m_task(task) {}
+    ~HostTaskScope()
+    {
+        if (m_task != 0)
+            m_host.CompleteTask(m_task);
+    }
+    HostTaskScope(const HostTaskScope&) = delete;
+    HostTaskScope& operator=(const HostTaskScope&) = delete;
+
+    foundation::TaskHandle Handle() const { return m_task; }
+    void Complete()
+    {
+        if (m_task != 0)
+            m_host.CompleteTask(std::exchange(m_task, 0));
+    }
+
+private:
+    processing::DataManagerHost& m_host;
+    foundation::TaskHandle m_task;
 };
 
 } // namespace
@@ -648,9 +673,7 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
 bool CDataManager::Shutdown(foundation::TaskHandle ownerTask)
 {
     m_stopping = true;
-    foundation::TaskHandle task = 0;
-    if (ownerTask != 0)
-        task = Host().AddTask(ownerTask, kShutdownTaskKind, "Data Manager", 1);
+    HostTaskScope task(Host(), ownerTask != 0 ? Host().AddTask(ownerTask, kShutdownTaskKind, "Data Manager", 1) : 0);
     bool anyRunning = false;
     {
         GlobalLockHold states(m_locks, kStateLock);
@@ -679,9 +702,9 @@ bool CDataManager::Shutdown(foundation::TaskHandle ownerTask)
             }
         }
     }
-    if (task != 0) {
-        Host().AdvanceTaskProgress(task, 1);
-        Host().CompleteTask(task);
+    if (task.Handle() != 0) {
+        Host().AdvanceTaskProgress(task.Handle(), 1);
+        task.Complete();
     }
     if (!stopped)
         return false;

@@ -111,11 +111,11 @@ void TaskForwarders::AdvanceTaskProgress(foundation::TaskHandle task, int steps)
         use.Manager()->AdvanceTaskProgress(toId(task), steps);
 }
 
-void TaskForwarders::CompleteTask(foundation::TaskHandle task, bool)
+void TaskForwarders::CompleteTask(foundation::TaskHandle task, bool failed)
 {
     const Use use(*this);
     if (use.Manager())
-        use.Manager()->CompleteTask(toId(task));
+        use.Manager()->CompleteTask(toId(task), failed);
 }
 
 void TaskForwarders::SetTaskStepCount(foundation::TaskHandle task, long long steps)

@@ -810,11 +810,13 @@ void CTaskManager::RequestTaskRestart(int id)
         t->RequestCancel(true);
 }
 
-void CTaskManager::CompleteTask(int id)
+void CTaskManager::CompleteTask(int id, bool failed)
 {
     // A forced removal on another thread (a stop of the managers) meanwhile leaves it held here.
     const TaskRef t = GetTask(id);
     if (t) {
+        if (failed)
+            ++m_failedTasks;
         t->Finish();
         if (!isProcessingId(id))
             RemoveTask(id, false);

@@ -139,7 +139,10 @@ public:
     void RefreshTaskDetail(int id);
     void DisableTaskCancel(int id);
     void RequestTaskRestart(int id);
-    void CompleteTask(int id);
+    // Ends the task shown for an operation; a failed one (the operation failed or was left early)
+    // is counted.
+    void CompleteTask(int id, bool failed = false);
+    long GetFailedTaskCount() const { return m_failedTasks.load(); }
 
     // ---- overall progress ----
     int GetProgressPercent(int id);
@@ -369,6 +372,7 @@ private:
     // The batch.
     std::atomic<double> m_batchStart{0.0}; // days; 0 when no batch runs
     std::atomic<int> m_tasksDone{0};
+    std::atomic<long> m_failedTasks{0};
     std::atomic<bool> m_streamingAtBatchStart{false};
 
     // Notifications (lock 13) and series changes (lock 14).

@@ -808,12 +808,12 @@ bool CSeriesGridView::RemoveData()
     // A removal is a task of the series that cannot be stopped halfway. The series notice that
     // follows it reloads the rows within the same load range.
     foundation::AppServices& app = foundation::App();
-    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_doc->GetDataId(), 1, {});
+    foundation::TaskScope task(app.AddSeriesTask(0, kTaskDeletingBars, m_doc->GetDataId(), 1, {}));
     app.DisableTaskCancel(task);
     std::string refusal;
     bool removed = false;
     foundation::GuardedWrite(refusal, [&] { removed = set->DeleteDateRange(start, end, task, &refusal); });
-    app.CompleteTask(task, !removed);
+    task.Complete(!removed);
     if (!removed) {
         // Told once, with its reason: the failure's own text is only in the diagnostic log.
         m_dialogs.Warn(this, "Remove Failed",

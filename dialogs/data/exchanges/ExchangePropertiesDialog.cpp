@@ -8,6 +8,7 @@
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/TimeUnits.h"
@@ -530,11 +531,10 @@ void CExchangePropertiesDialog::RemoveNonTradingBars()
     foundation::GuardedAll([&] { series = database->ReadExchangeSeriesIds(m_exchangeId); });
     if (series.empty())
         return;
-    const foundation::TaskHandle task =
-        foundation::App().AddTask(0, kTaskDeletingBars, "Non-Trading Bars", static_cast<int>(series.size()));
+    const foundation::TaskScope task(
+        foundation::App().AddTask(0, kTaskDeletingBars, "Non-Trading Bars", static_cast<int>(series.size())));
     for (long dataId : series)
         foundation::GuardedAll([&] { database->RemoveBarsOutsideExchangeHours(dataId, m_exchangeId, task); });
-    foundation::App().CompleteTask(task, false);
 }
 
 void CExchangePropertiesDialog::accept()

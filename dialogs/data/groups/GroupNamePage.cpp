@@ -16,6 +16,7 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -488,14 +489,14 @@ void CGroupNamePage::OnTestFindBestSignal()
     if (series.empty())
         return;
     auto& app = foundation::App();
-    const foundation::TaskHandle task =
-        app.AddGroupTask(0, kTaskFieldDependencies, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best");
+    foundation::TaskScope task(
+        app.AddGroupTask(0, kTaskFieldDependencies, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best"));
     bool failed = false;
     for (const long id : series) {
         failed = !foundation::GuardedAll([&] { database->SelectBestSignalField(which, id); }) || failed;
         app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, failed);
+    task.Complete(failed);
 }
 
 void CGroupNamePage::OnImportData()

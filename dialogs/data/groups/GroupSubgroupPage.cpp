@@ -9,6 +9,7 @@
 #include "dialogs/data/groups/NewGroupDialog.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -201,7 +202,7 @@ void CGroupSubgroupPage::OnDeleteSubgroups()
     if (!yes)
         return;
     foundation::AppServices& app = foundation::App();
-    const foundation::TaskHandle task = app.AddGroupTask(0, kTaskDeleting, m_groupId, counted, "");
+    foundation::TaskScope task(app.AddGroupTask(0, kTaskDeleting, m_groupId, counted, ""));
     bool failed = false;
     for (const auto& entry : selected) {
         if (entry.first == 0)
@@ -210,7 +211,7 @@ void CGroupSubgroupPage::OnDeleteSubgroups()
             failed = true;
     }
     FillSubgroupList(database);
-    app.CompleteTask(task, failed);
+    task.Complete(failed);
 }
 
 bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)

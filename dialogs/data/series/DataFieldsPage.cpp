@@ -14,6 +14,7 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -203,9 +204,9 @@ void CDataFieldsPage::OnCopyFields()
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     foundation::AppServices& app = foundation::App();
-    const foundation::TaskHandle task =
+    foundation::TaskScope task(
         m_dataId != 0 ? app.AddSeriesTask(0, kTaskCopyingFields, m_dataId, static_cast<int>(definitions.size()), "")
-                      : app.AddGroupTask(0, kTaskCopyingFields, m_groupId, static_cast<int>(definitions.size()), "");
+                      : app.AddGroupTask(0, kTaskCopyingFields, m_groupId, static_cast<int>(definitions.size()), ""));
     long lastCopy = 0;
     bool failed = false;
     for (long definition : definitions) {
@@ -224,7 +225,7 @@ void CDataFieldsPage::OnCopyFields()
         m_tree->SetSelectedFieldId(lastCopy);
         Refresh();
     }
-    app.CompleteTask(task, failed);
+    task.Complete(failed);
     QGuiApplication::restoreOverrideCursor();
 }
 

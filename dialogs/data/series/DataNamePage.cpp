@@ -16,6 +16,7 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/time/Period.h"
@@ -446,7 +447,7 @@ void CDataNamePage::OnRemoveSomeData()
     if (result != QDialog::Accepted)
         return;
     auto& app = foundation::App();
-    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_dataId, 1, {});
+    foundation::TaskScope task(app.AddSeriesTask(0, kTaskDeletingBars, m_dataId, 1, {}));
     app.DisableTaskCancel(task);
     std::string refusal;
     bool removed = false;
@@ -459,7 +460,7 @@ void CDataNamePage::OnRemoveSomeData()
         removed =
             series.DeleteDateRange(given(dialog.ResultStart(), first), given(dialog.ResultEnd(), last), task, &refusal);
     });
-    app.CompleteTask(task, !removed);
+    task.Complete(!removed);
     // Told once, with its reason: the failure's own text is only in the diagnostic log.
     if (!removed)
         m_host.Dialogs().Warn(this, "Remove Failed",

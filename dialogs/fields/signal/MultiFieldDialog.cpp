@@ -16,6 +16,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 
 #include <QApplication>
@@ -306,9 +307,8 @@ CMultiFieldDialog::Outcome CMultiFieldDialog::ApplyToFields()
     const long style = m_style->currentIndex() >= 0 ? m_style->currentData().toInt() : 0;
     auto& app = foundation::App();
     const int count = static_cast<int>(m_ids.size());
-    const foundation::TaskHandle task = m_dataId != 0
-                                            ? app.AddSeriesTask(0, kTaskSaving, m_dataId, count, "Saving Fields For")
-                                            : app.AddGroupTask(0, kTaskSaving, m_groupId, count, "Saving Fields For");
+    foundation::TaskScope task(m_dataId != 0 ? app.AddSeriesTask(0, kTaskSaving, m_dataId, count, "Saving Fields For")
+                                             : app.AddGroupTask(0, kTaskSaving, m_groupId, count, "Saving Fields For"));
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     const std::uint32_t genetic = GetDistributionFlags();
     const short validation = m_template->m_crossValidationPercent;
@@ -385,7 +385,7 @@ CMultiFieldDialog::Outcome CMultiFieldDialog::ApplyToFields()
             outcome.skipped.push_back(m_names[i]);
     }
     QApplication::restoreOverrideCursor();
-    app.CompleteTask(task, !outcome.skipped.empty());
+    task.Complete(!outcome.skipped.empty());
     if (!outcome.skipped.empty()) {
         std::string list;
         for (const std::string& name : outcome.skipped)

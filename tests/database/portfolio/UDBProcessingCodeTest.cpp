@@ -3,8 +3,15 @@
 
 #include "UDBMarkingTestFixture.h"
 #include "database/common/FieldTypes.h"
+#include "platform/SqliteConnection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace markingtest {
 namespace {
@@ -170,6 +177,127 @@ TEST_F(ProcessingCodeRefusals, NoPropagationLeavesDependantsAlone)
     row.Close();
     EXPECT_EQ(Read(field).code, kProcessRecalculate);
     EXPECT_EQ(Read(dependant).code, 0);
+}
+
+// Another connection's write, begun from a thread of its own the moment the watched connection
+// starts its first statement that changes [Fields]: the narrowest window between a read and the
+// write that follows it. The watched statement goes on once that write has committed, or once it
+// waits for the file's lock (which the watched connection then holds since before its read).
+class WriteBesideTheUpdate {
+public:
+    WriteBesideTheUpdate(sqlite3* watched, std::string file, std::string write)
+        : m_watched(watched), m_file(std::move(file)), m_write(std::move(write))
+    {
+        sqlite3_trace_v2(m_watched, SQLITE_TRACE_STMT, &WriteBesideTheUpdate::OnStatement, this);
+    }
+    ~WriteBesideTheUpdate()
+    {
+        sqlite3_trace_v2(m_watched, 0, nullptr, nullptr);
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+    WriteBesideTheUpdate(const WriteBesideTheUpdate&) = delete;
+    WriteBesideTheUpdate& operator=(const WriteBesideTheUpdate&) = delete;
+
+    // Waits for the other write's end; whether it committed.
+    bool Committed()
+    {
+        if (m_writer.joinable())
+            m_writer.join();
+        return m_committed;
+    }
+    bool Started() const { return m_started; }
+
+private:
+    static int OnStatement(unsigned, void* self, void* statement, void*)
+    {
+        auto& watch = *static_cast<WriteBesideTheUpdate*>(self);
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        const std::string text = sql ? sql : "";
+        if (text.rfind("UPDATE", 0) != 0 || text.find("Fields") == std::string::npos || watch.m_started)
+            return 0;
+        watch.m_started = true;
+        watch.m_writer = std::thread([&watch] { watch.Write(); });
+        std::unique_lock lock(watch.m_mutex);
+        watch.m_changed.wait(lock, [&] { return watch.m_ended || watch.m_waiting; });
+        return 0;
+    }
+    static int OnBusy(void* self, int)
+    {
+        auto& watch = *static_cast<WriteBesideTheUpdate*>(self);
+        {
+            std::lock_guard lock(watch.m_mutex);
+            watch.m_waiting = true;
+        }
+        watch.m_changed.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+    void Write()
+    {
+        sqlite3* other = nullptr;
+        bool committed = false;
+        if (sqlite3_open_v2(m_file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_handler(other, &WriteBesideTheUpdate::OnBusy, this);
+            committed = sqlite3_exec(other, m_write.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close_v2(other);
+        {
+            std::lock_guard lock(m_mutex);
+            m_committed = committed;
+            m_ended = true;
+        }
+        m_changed.notify_all();
+    }
+
+    sqlite3* m_watched;
+    std::string m_file;
+    std::string m_write;
+    bool m_started = false;
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_waiting = false;
+    bool m_ended = false;
+    bool m_committed = false;
+};
+
+// A request another connection commits between the code's read of the row and its write is kept:
+// the write is not made from what the read saw before it (the whole series asked for, a code
+// above the one being set).
+TEST_F(MarkingFixture, ARequestCommittedBetweenTheReadAndTheWriteOfTheCodeIsKept)
+{
+    const long data = AddSeries("AAA");
+    const long close = m_db.FindSeriesFieldId(data, "Close", true);
+    struct Case {
+        const char* what;
+        const char* write; // of the field's row, its id appended
+        long type, start, end;
+    };
+    const Case cases[] = {
+        {"a recalculation of the whole series",
+         "UPDATE [Fields] SET [Processing Type] = 1152, [Processing Start Date] = 0, [Processing End Date] = 0 "
+         "WHERE [Field ID] = ",
+         kProcessRecalculate, 0, 0},
+        {"a higher code", "UPDATE [Fields] SET [Processing Type] = 1600 WHERE [Field ID] = ", kProcessPostprocess, 300,
+         400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long field = AddCalculation(data, 0, std::string("F") + std::to_string(c.type), {close});
+        const auto read = [&](const char* column) {
+            return ScalarLong(std::string("SELECT ") + column + " FROM [Fields]", "[Field ID] = ?", {DbValue(field)});
+        };
+        ASSERT_EQ(read("[Processing Type]"), kProcessNone);
+        WriteBesideTheUpdate other(m_db.Connection()->Handle(), m_db.GetName(), c.write + std::to_string(field));
+        EXPECT_TRUE(m_db.SetFieldProcessingCode(field, kProcessRecalculate, true, DateTime(300.0), DateTime(400.0), 0,
+                                                DateTime::Null()));
+        ASSERT_TRUE(other.Started());
+        ASSERT_TRUE(other.Committed());
+        EXPECT_EQ(read("[Processing Type]"), c.type);
+        EXPECT_EQ(read("[Processing Start Date]"), c.start);
+        EXPECT_EQ(read("[Processing End Date]"), c.end);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "BuildDir.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
@@ -17,7 +18,6 @@
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
@@ -685,6 +685,34 @@ TEST_F(PredictionFieldOperations, ExportWritesTheSamplesOfAPredictionOnly)
     EXPECT_EQ(prediction::ExportPredictionData(m_db, static_cast<std::int32_t>(m_field), other),
               prediction::kExportStopped);
     EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// An export into a folder that is not there: every task it added is completed, and the export's
+// own tasks as failed.
+TEST_F(PredictionFieldOperations, AnExportThatCannotWriteItsFilesCompletesEveryTaskItsOwnAsFailed)
+{
+    AddPrediction(0x0210, 0);
+    const std::string base = (m_dir / "no such folder" / "export.txt").string();
+    m_app.m_named.clear();
+    m_app.m_tasks.clear();
+    m_app.m_completed.clear();
+    EXPECT_EQ(prediction::ExportPredictionData(m_db, static_cast<std::int32_t>(m_field), base),
+              prediction::kExportFailed)
+        << MessageTexts();
+    ASSERT_GE(m_app.m_named.size(), 2u) << "the export's task and its files' task";
+    std::size_t named = 0;
+    for (const auto& [task, failed] : m_app.m_completed)
+        if (task == Services::kNamedTask) {
+            ++named;
+            EXPECT_TRUE(failed);
+        }
+    EXPECT_EQ(named, m_app.m_named.size()) << "every task the export added is completed";
+    for (std::size_t task = 1; task <= m_app.m_tasks.size(); ++task)
+        EXPECT_EQ(
+            std::count_if(m_app.m_completed.begin(), m_app.m_completed.end(),
+                          [&](const auto& ended) { return ended.first == static_cast<foundation::TaskHandle>(task); }),
+            1)
+            << "the gathering's task " << task;
 }
 
 // Four candidates over three generations: the best candidate's weights stay and the code clears.

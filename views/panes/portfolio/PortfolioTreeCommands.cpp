@@ -686,13 +686,13 @@ bool CPortfolioTreeWindow::MoveSeriesToGroup(CUDBDatabase& database, long dataId
 {
     if (!ConfirmGroupFieldCopy(database, oldGroupId, newGroupId, {dataId}, 0))
         return false;
-    const foundation::TaskHandle task = foundation::App().AddTask(0, 15, "Selected Data", 1);
+    foundation::TaskScope task(foundation::App().AddTask(0, 15, "Selected Data", 1));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     selectionModel()->clearSelection();
     const bool moved =
         foundation::GuardedOr(false, [&] { return database.AddSeriesToGroup(dataId, newGroupId, oldGroupId, task); });
     QApplication::restoreOverrideCursor();
-    foundation::App().CompleteTask(task, !moved);
+    task.Complete(!moved);
     if (moved && select)
         m_restoreSelection = {newGroupId, dataId, 0, true};
     return moved;

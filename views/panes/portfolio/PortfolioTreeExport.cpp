@@ -1,6 +1,7 @@
 // Export Data of the portfolio pane: the chosen data series and fields of the current series or
 // group, written as comma-separated text.
 
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -148,7 +149,7 @@ void CPortfolioTreeWindow::OnExportData()
         }
     }
     while (proceed) {
-        const foundation::TaskHandle task = foundation::App().AddTask(0, kTaskExporting, "Selected Data", steps);
+        foundation::TaskScope task(foundation::App().AddTask(0, kTaskExporting, "Selected Data", steps));
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // Written beside the target and put in its place only when whole: a failed export keeps
         // the file that was there.
@@ -161,7 +162,7 @@ void CPortfolioTreeWindow::OnExportData()
             reason);
         QApplication::restoreOverrideCursor();
         const bool written = result == foundation::FileRewriteResult::kDone;
-        foundation::App().CompleteTask(task, !written);
+        task.Complete(!written);
         if (written) {
             m_host.SetSetting(kDataDirectory, FolderOf(path));
             break;
