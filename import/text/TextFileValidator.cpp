@@ -266,6 +266,7 @@ void CTextFileValidator::ResetSettings()
     m_detectedLinesToSkip = 0;
     m_linesToSkip = 0;
     m_firstRowHasNames = true;
+    m_delimiterNotFound = false;
     m_settingsChanged = false;
     m_dateFormatChanged = false;
     m_intraday = false;
@@ -363,6 +364,11 @@ void CTextFileValidator::DetectDelimiter()
         int oddCount = 0;
         // Lines of data (not words) follow the run's first line.
         bool rows = false;
+        // Data lines of fewer fields than the run's inside it (a value missing at the end), and
+        // those among the held lines whose place is not decided yet: they are lines of the run's
+        // layout, cut short, and count for it when the separator is chosen.
+        int shortLines = 0;
+        int heldShortLines = 0;
     };
     std::array<Run, kCandidateCount> runs{};
     // Each candidate's longest run: lines that do not fit after the rows (two notes at the end of
@@ -460,6 +466,7 @@ void CTextFileValidator::DetectDelimiter()
                 // at it would cut off together with every row above it.
                 r.odd = i;
                 r.oddCount = count;
+                r.heldShortLines = !textLine && count < r.count ? 1 : 0;
                 continue;
             } else if (r.odd >= 0 && count == r.count && !textLine &&
                        !(count == r.oddCount && !r.rows &&
@@ -468,6 +475,8 @@ void CTextFileValidator::DetectDelimiter()
                 // The held line lay inside the data; one with more fields (a value written with a
                 // thousands separator) counts as one of its lines.
                 r.length += !textLines[r.odd] && r.oddCount > r.count ? 2 : 1;
+                r.shortLines += r.heldShortLines;
+                r.heldShortLines = 0;
                 r.odd = -1;
                 r.rows = true;
             } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && separated &&
@@ -475,6 +484,7 @@ void CTextFileValidator::DetectDelimiter()
                 // A second line like the held one, yet rows of the run's layout come further
                 // down: a run of notes among the rows, not a change of layout. Restarting at the
                 // held line used to cut off the header and every row above the notes.
+                r.heldShortLines += !textLine && count < r.count ? 1 : 0;
                 continue;
             } else if (r.odd >= 0 && count == r.oddCount) {
                 r = Run{2, count, r.odd};
@@ -495,6 +505,11 @@ void CTextFileValidator::DetectDelimiter()
             previousLength = line.size();
         }
     }
+    // Short lines held at the end of the first lines end no run: nothing after them says otherwise.
+    for (int c = 0; c < kBlankCandidate; ++c)
+        if (runs[c].odd >= 0 && runs[c].heldShortLines > 0 && runs[c].start == longest[c].start &&
+            runs[c].length == longest[c].length)
+            longest[c].shortLines += runs[c].heldShortLines;
     int best = -1;
     for (int c = 0; c < kCandidateCount; ++c) {
         const Run& r = longest[c];
@@ -504,6 +519,30 @@ void CTextFileValidator::DetectDelimiter()
             (r.length == longest[best].length && r.count > longest[best].count))
             best = c;
     }
+    // Lines of one field each (no blank, no separator) make a run of fixed-length lines that no
+    // short line interrupts, while the short line breaks the separator's run: a file whose lines
+    // agree on a separator but for a few cut short is a delimited file with values missing. The
+    // separator whose run covers the most lines, short ones included, is taken; among equals the
+    // one whose lines agree most, then the one of more fields.
+    if (best == kFixedCandidate && longest[best].count == 1) {
+        int separated = -1;
+        auto covered = [&](int c) { return longest[c].length + longest[c].shortLines; };
+        for (int c = 0; c < kBlankCandidate; ++c) {
+            const Run& r = longest[c];
+            if (r.count <= 0 || r.length < 2 || covered(c) < longest[best].length)
+                continue;
+            if (separated < 0 || covered(c) > covered(separated) ||
+                (covered(c) == covered(separated) &&
+                 (r.length > longest[separated].length ||
+                  (r.length == longest[separated].length && r.count > longest[separated].count))))
+                separated = c;
+        }
+        if (separated >= 0)
+            best = separated;
+    }
+    // Lines without any separator that are not fixed-length columns either (one field each):
+    // the fields could not be told apart, which the refusal says when no date field is found.
+    m_delimiterNotFound = best < 0 || (best == kFixedCandidate && longest[best].count == 1);
     if (best < 0) {
         m_linesToSkip = 0;
         m_fieldDelimiter = ",";
