@@ -447,6 +447,9 @@ void CTextFileValidator::DetectDelimiter()
                 count = foundation::CountTokens(line, kCandidates[c], true);
             }
             const bool separated = c < kBlankCandidate;
+            // Blank-separated lines are held only when cut short: a data line of fewer blanks than
+            // the run's lines (their other differences are the fixed-length columns' to judge).
+            const bool held = separated || (c == kBlankCandidate && !textLine && count > 0 && count < r.count);
             if (count == 0) {
                 const bool tolerant = (c == 0 || c == 1) && r.count > 0;
                 // A line of words without the separators ("Trading halted" among comma-separated
@@ -458,7 +461,7 @@ void CTextFileValidator::DetectDelimiter()
                     ++r.length;
                 else
                     r = Run{0, 0, i};
-            } else if (separated && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
+            } else if (held && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
                 // A line that does not fit the run (another number of separators, or a line of
                 // words where data stood: "Halted at 10:30, resumed 11:00", "Note,,,,,") is held:
                 // the next line says whether the layout changed there (it is written like the
@@ -479,7 +482,7 @@ void CTextFileValidator::DetectDelimiter()
                 r.heldShortLines = 0;
                 r.odd = -1;
                 r.rows = true;
-            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && separated &&
+            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && held &&
                        rowsFurtherDown(c, i, r.count)) {
                 // A second line like the held one, yet rows of the run's layout come further
                 // down: a run of notes among the rows, not a change of layout. Restarting at the
@@ -506,7 +509,7 @@ void CTextFileValidator::DetectDelimiter()
         }
     }
     // Short lines held at the end of the first lines end no run: nothing after them says otherwise.
-    for (int c = 0; c < kBlankCandidate; ++c)
+    for (int c = 0; c <= kBlankCandidate; ++c)
         if (runs[c].odd >= 0 && runs[c].heldShortLines > 0 && runs[c].start == longest[c].start &&
             runs[c].length == longest[c].length)
             longest[c].shortLines += runs[c].heldShortLines;

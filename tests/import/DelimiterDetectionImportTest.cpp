@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,12 +21,12 @@ constexpr int kRows = 25;
 constexpr int kFirstDay = 37622; // 01/01/2003 is day 37622; row r is dated day 37622 + r
 
 struct DetectionFile {
-    const char* label;
-    char separator;        // ',' or ';' (with decimal commas)
+    std::string label;
+    char separator;        // the file's delimiter; ';' files write decimal commas
     std::set<int> shortAt; // lines (from 1, the header is line 1) written with Date, Open, High only
     int blankAt = 0;       // a blank line before this line; 0: none
-    // What the import says: a warning or the refusal, in full, after the file's name.
-    const char* message;
+    // What the import says after the file's name: the short lines' warning, or its success.
+    std::string message;
 };
 
 void PrintTo(const DetectionFile& file, std::ostream* out)
@@ -89,52 +90,50 @@ TEST_P(DelimiterDetectionImport, TheLinesThatAgreeDecideAndAFailureSaysWhy)
               expectedBars(file));
     EXPECT_EQ(messages(foundation::kMessageError), std::vector<std::string>{});
     const std::vector<std::string> all = messages();
-    EXPECT_NE(std::find(all.begin(), all.end(), std::string("ACME.csv - ") + file.message), all.end())
+    EXPECT_NE(std::find(all.begin(), all.end(), "ACME.csv - " + file.message), all.end())
         << ::testing::PrintToString(all);
 }
 
-const DetectionFile kFiles[] = {
-    {"ShortLineAtLine2",
-     ',',
-     {2},
-     0,
-     "1 line with fewer fields than the header was imported with its missing values left empty (line 2)."},
-    {"ShortLineAtLine5",
-     ',',
-     {5},
-     0,
-     "1 line with fewer fields than the header was imported with its missing values left empty (line 5)."},
-    // The last of the first 20 lines: nothing after it within them shows the layout goes on.
-    {"ShortLineAtLine20",
-     ',',
-     {20},
-     0,
-     "1 line with fewer fields than the header was imported with its missing values left empty (line 20)."},
-    {"TwoShortLinesInARow",
-     ',',
-     {5, 6},
-     0,
-     "2 lines with fewer fields than the header were imported with their missing values left empty (lines 5, 6)."},
-    {"ShortLinesAtLine2And20",
-     ',',
-     {2, 20},
-     0,
-     "2 lines with fewer fields than the header were imported with their missing values left empty (lines 2, "
-     "20)."},
-    {"BlankLineAtLine3", ',', {}, 3, "Import successful."},
-    // Semicolons with decimal commas: the short line has one comma less than the others, and the
-    // commas' run is broken by it as the semicolons' is; the semicolons' run decides.
-    {"SemicolonsAndDecimalCommasWithAShortLine",
-     ';',
-     {5},
-     0,
-     "1 line with fewer fields than the header was imported with its missing values left empty (line 5)."},
-};
+std::string shortLinesWarning(const std::set<int>& lines)
+{
+    if (lines.size() == 1)
+        return "1 line with fewer fields than the header was imported with its missing values left empty (line " +
+               std::to_string(*lines.begin()) + ").";
+    std::string list;
+    for (const int line : lines)
+        list += (list.empty() ? "" : ", ") + std::to_string(line);
+    return std::to_string(lines.size()) +
+           " lines with fewer fields than the header were imported with their missing values left empty (lines " +
+           list + ").";
+}
 
-INSTANTIATE_TEST_SUITE_P(Files, DelimiterDetectionImport, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<DetectionFile>& info) {
-                             return std::string(info.param.label);
-                         });
+// Every delimiter the program finds, each with a short line right below the header, among the
+// rows and as the last of the first 20 lines (nothing after it within them shows the layout goes
+// on); two short lines in a row, short lines at both ends, and a blank line. With semicolons the
+// prices are written with decimal commas, whose count the short line changes too.
+std::vector<DetectionFile> detectionFiles()
+{
+    const std::pair<char, const char*> delimiters[] = {
+        {',', "Commas"}, {'\t', "Tabs"}, {';', "Semicolons"}, {' ', "Blanks"}, {'*', "Asterisks"}};
+    std::vector<DetectionFile> files;
+    for (const auto& [separator, name] : delimiters) {
+        for (const int line : {2, 5, 20})
+            files.push_back({std::string(name) + "ShortLineAtLine" + std::to_string(line),
+                             separator,
+                             {line},
+                             0,
+                             shortLinesWarning({line})});
+        files.push_back({std::string(name) + "TwoShortLinesInARow", separator, {5, 6}, 0, shortLinesWarning({5, 6})});
+        files.push_back(
+            {std::string(name) + "ShortLinesAtLine2And20", separator, {2, 20}, 0, shortLinesWarning({2, 20})});
+    }
+    files.push_back({"CommasBlankLineAtLine3", ',', {}, 3, "Import successful."});
+    files.push_back({"TabsBlankLineAtLine3", '\t', {}, 3, "Import successful."});
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DelimiterDetectionImport, ::testing::ValuesIn(detectionFiles()),
+                         [](const ::testing::TestParamInfo<DetectionFile>& info) { return info.param.label; });
 
 // Lines separated by a character that is none of the delimiters the program looks for: the
 // refusal names the delimiter, not a missing date field, and nothing is stored.
