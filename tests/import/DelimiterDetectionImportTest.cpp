@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Files, DelimiterDetectionImport, ::testing::ValuesIn(de
 
 // Lines separated by a character that is none of the delimiters the program looks for: the
 // refusal names the delimiter, not a missing date field, and nothing is stored.
-TEST_F(PortfolioFixture, AFileWhoseDelimiterCannotBeFoundIsRefusedForItInWords)
+using AFileWhoseDelimiterCannotBeFound = PortfolioFixture;
+
+TEST_F(AFileWhoseDelimiterCannotBeFound, IsRefusedForItInWordsAndNothingIsStored)
 {
     const std::string text = "Date|Open|Close\n01/02/2003|10|10.5\n01/03/2003|11|11.5\n01/06/2003|12|12.5\n";
     CImportRequest request(1, &m_db);

@@ -29,8 +29,10 @@ def alive(pid):
         return stat.read().split(") ")[-1][0] != "Z"
 
 
-def copies_for_clients(program):
-    """The running processes of the program started with "-automation"."""
+def copies_for_clients(program, scratch):
+    """The running processes of the program started with "-automation" for the run (its runtime
+    folder is the scratch folder; runs side by side each have their own)."""
+    runtime = os.fsencode("XDG_RUNTIME_DIR=" + scratch.folder)
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -38,9 +40,12 @@ def copies_for_clients(program):
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
                 arguments = cmdline.read().split(b"\0")
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                environment = environ.read().split(b"\0")
         except OSError:
             continue
-        if arguments[0] == os.fsencode(program) and b"-automation" in arguments and alive(int(entry)):
+        if (arguments[0] == os.fsencode(program) and b"-automation" in arguments and runtime in environment
+                and alive(int(entry))):
             found.append(int(entry))
     return found
 
@@ -90,7 +95,7 @@ def main(program):
                                error_handler=lambda error: answers.append(("error", str(error))),
                                timeout=DEADLINE_SECONDS)
         copies = []
-        run_loop_until(lambda: bool(copies.extend(copies_for_clients(program)) or copies), 30,
+        run_loop_until(lambda: bool(copies.extend(copies_for_clients(program, scratch)) or copies), 30,
                        "the bus to start a copy for the client")
         copy = copies[0]
 
@@ -102,7 +107,7 @@ def main(program):
         check(owner == user.pid, "the name is served by process %d, not by the user's program %d" % (owner, user.pid))
         wait_for(lambda: not alive(copy), 30, "the client's copy to end beside the user's program")
         check(user.poll() is None, "the user's program ended:\n" + scratch.log("user.log"))
-        check(copies_for_clients(program) == [], "a client's copy still runs")
+        check(copies_for_clients(program, scratch) == [], "a client's copy still runs")
         bus.close()
     finally:
         scratch.close()
