@@ -543,9 +543,13 @@ void CTextFileValidator::DetectDelimiter()
         if (separated >= 0)
             best = separated;
     }
-    // Lines without any separator that are not fixed-length columns either (one field each):
-    // the fields could not be told apart, which the refusal says when no date field is found.
-    m_delimiterNotFound = best < 0 || (best == kFixedCandidate && longest[best].count == 1);
+    // Lines of data (not words alone) without any separator that are not fixed-length columns
+    // either (one field each): the fields could not be told apart, which the refusal says when no
+    // date field is found. A file of words has no data to tell apart: its refusal is the date's.
+    bool anyDataLine = false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        anyDataLine = anyDataLine || (!lines[i].empty() && !textLines[i]);
+    m_delimiterNotFound = anyDataLine && (best < 0 || (best == kFixedCandidate && longest[best].count == 1));
     if (best < 0) {
         m_linesToSkip = 0;
         m_fieldDelimiter = ",";

@@ -152,4 +152,18 @@ TEST_F(AFileWhoseDelimiterCannotBeFound, IsRefusedForItInWordsAndNothingIsStored
     EXPECT_EQ(query("SELECT 1 FROM [Data]").size(), 0u);
 }
 
+// A file of words holds no data whose fields could be told apart: it is refused for its missing
+// date field, as before.
+TEST_F(AFileWhoseDelimiterCannotBeFound, ExceptAFileOfWordsWhichIsRefusedForItsMissingDate)
+{
+    CImportRequest request(1, &m_db);
+    EXPECT_FALSE(request.CreateForFiles({writeFile("notes.txt", "no dates here\njust words\n")}, false, 0));
+    EXPECT_EQ(
+        request.GetRefusalText(),
+        "notes.txt - There are no fields currently selected as date fields\nin \"notes.txt\".\n\nThere must be at "
+        "least one date field for the data to be imported\nor the file name needs to have valid date "
+        "information.");
+    EXPECT_EQ(query("SELECT 1 FROM [Data]").size(), 0u);
+}
+
 } // namespace
