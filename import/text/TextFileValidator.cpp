@@ -449,7 +449,7 @@ void CTextFileValidator::DetectDelimiter()
             const bool separated = c < kBlankCandidate;
             // Blank-separated lines are held only when cut short: a data line of fewer blanks than
             // the run's lines (their other differences are the fixed-length columns' to judge).
-            const bool held = separated || (c == kBlankCandidate && !textLine && count > 0 && count < r.count);
+            const bool mayHold = separated || (c == kBlankCandidate && !textLine && count > 0 && count < r.count);
             if (count == 0) {
                 const bool tolerant = (c == 0 || c == 1) && r.count > 0;
                 // A line of words without the separators ("Trading halted" among comma-separated
@@ -461,7 +461,7 @@ void CTextFileValidator::DetectDelimiter()
                     ++r.length;
                 else
                     r = Run{0, 0, i};
-            } else if (held && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
+            } else if (mayHold && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
                 // A line that does not fit the run (another number of separators, or a line of
                 // words where data stood: "Halted at 10:30, resumed 11:00", "Note,,,,,") is held:
                 // the next line says whether the layout changed there (it is written like the
@@ -482,7 +482,7 @@ void CTextFileValidator::DetectDelimiter()
                 r.heldShortLines = 0;
                 r.odd = -1;
                 r.rows = true;
-            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && held &&
+            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && mayHold &&
                        rowsFurtherDown(c, i, r.count)) {
                 // A second line like the held one, yet rows of the run's layout come further
                 // down: a run of notes among the rows, not a change of layout. Restarting at the
