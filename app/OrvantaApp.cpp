@@ -57,7 +57,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -88,6 +90,21 @@ constexpr unsigned kInspectOptions = 0x1009;
 // How long a compaction waits for the closed windows and the stopped managers to give the
 // portfolio back before it says the file is still in use.
 constexpr int kCompactReleaseWaitMs = 10000;
+
+// A test's hold of a start where its start-up work is done, before its window and its work
+// directory: when ORVANTA_TEST_START_HOLD names a file, the start makes "<file>.reached" and goes
+// on once the file is gone (after a minute at the latest).
+void HoldStartForTest()
+{
+    const char* hold = std::getenv("ORVANTA_TEST_START_HOLD");
+    if (!hold || !*hold)
+        return;
+    std::ofstream(std::string(hold) + ".reached");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::error_code error;
+    while (fs::exists(hold, error) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 // Waits until every database is back or the time is up, keeping the main thread's requests moving;
 // ends as soon as the last one came back.
@@ -324,6 +341,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     if (!environment.topologyDirectory.empty())
         m_services->SetTopologyDirectory(WithSlash(environment.topologyDirectory));
     m_automationServer = environment.automationServer;
+    m_serverClaim = std::move(environment.serverClaim);
     m_endOnSignals = environment.endOnSignals;
     m_installDirectory = WithSlash(m_services->GetInstallDirectory());
     m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());
@@ -416,13 +434,8 @@ bool COrvantaApp::InitInstance()
             AutomationSetup::RegisterServer();
         return false;
     }
-    if (m_automationServer) {
-        // Before anything is opened: a copy the bus started for a client while another program of
-        // the session serves the name, or is starting to, leaves the client to that program.
-        m_serverClaim = SessionServerClaim::Take();
-        if (m_options.automationStart && m_serverClaim && m_serverClaim->HeldByAnother())
-            return false;
-    }
+    if (m_automationServer)
+        HoldStartForTest();
     if (m_automationServer && !m_options.automationStart)
         AutomationSetup::RegisterServer();
     if (m_endOnSignals)

@@ -91,6 +91,8 @@ struct AppEnvironment {
     // Serve automation clients on the session bus and register the server there (the program;
     // tests leave the bus and the user's service files alone).
     bool automationServer = false;
+    // The session's automation role, claimed before the application object was made (the program).
+    std::unique_ptr<SessionServerClaim> serverClaim;
     // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (the program; a test binary
     // keeps them, so that Ctrl+C still stops its run).
     bool endOnSignals = false;

@@ -3,12 +3,14 @@
 #include "app/OrvantaApp.h"
 #include "app/platform/EventLoopCheck.h"
 #include "app/setup/AutomationSetup.h"
+#include "app/setup/SessionServerClaim.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <clocale>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,16 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
+    // Qt has taken its own options (-platform, -style, ...) out of the list by now.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        arguments.push_back(argument.toStdString());
+    app::CommandLine commandLine = app::CommandLine::Parse(arguments);
+    // The claim of the session's automation role comes before any start-up work: a start made in
+    // this one's first moments sees it, and a client's copy that finds another's claim ends here.
+    std::unique_ptr<app::SessionServerClaim> claim = app::SessionServerClaim::Take(commandLine.automationStart);
+    if (claim && !claim->StartRuns())
+        return 0;
     // The application object applies the user's LC_NUMERIC; the C library's number calls (and the
     // engines') keep "." so that files and settings read the same everywhere. What the user sees
     // and types follows QLocale.
@@ -39,11 +51,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName("Brelwick");
     QApplication::setApplicationVersion(app::COrvantaApp::kVersionText);
 
-    // Qt has taken its own options (-platform, -style, ...) out of the list by now.
-    std::vector<std::string> arguments;
-    for (const QString& argument : QApplication::arguments().mid(1))
-        arguments.push_back(argument.toStdString());
-    app::COrvantaApp orvanta(app::AppEnvironment::ForProgram(), app::CommandLine::Parse(arguments));
+    app::AppEnvironment environment = app::AppEnvironment::ForProgram();
+    environment.serverClaim = std::move(claim);
+    app::COrvantaApp orvanta(std::move(environment), std::move(commandLine));
     if (!orvanta.InitInstance())
         return orvanta.ExitInstance();
     const int loop = QApplication::exec();

@@ -32,6 +32,8 @@ public:
     virtual ~ImportEventSink() = default;
     virtual void FireImportEvent(int code, long dataId, double date) = 0;
 };
+// The event that the import queue has run empty: the last import of the queue is ending.
+constexpr int kEventImportOver = 0;
 ImportEventSink* GetImportEventSink();
 ImportEventSink* InstallImportEventSink(ImportEventSink* sink);
 void FireImportEvent(int code, long dataId, double date);

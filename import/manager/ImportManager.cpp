@@ -25,7 +25,6 @@ constexpr int kShutdownSteps = 6;
 constexpr int kWaitRounds = 21;
 constexpr int kWorkerWaitStepMs = 100;
 constexpr int kCallbackWaitStepMs = 50;
-constexpr int kEventImportOver = 0;
 constexpr int kRestartSeconds = 30;
 // Source types whose client software can be installed (the others have no source class).
 constexpr long kInstallableTypes[] = {2, 3, 4, 5, 7, 9};
@@ -173,7 +172,7 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
     if (dropped) {
         request.reset();
         if (!isPart && QueueLength() == 0 && !m_serviceUpdateRunning)
-            import::FireImportEvent(kEventImportOver, 0, 0.0);
+            import::FireImportEvent(import::kEventImportOver, 0, 0.0);
         return;
     }
     // Parts that the request's whole pass splits off on the worker run behind it, in order.
@@ -186,6 +185,7 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
         wasEmpty = m_queue.empty();
         request->SetState(kRequestReady);
         m_queue.push_back(std::move(request));
+        ++m_unended;
         if (m_importTask != 0) {
             App().SetTaskStepCount(m_importTask, ++m_importTaskSteps);
         } else {
@@ -206,6 +206,7 @@ void CImportManager::queuePart(std::unique_ptr<CImportRequest> part, size_t inde
     // Behind the running request (the queue's front) and the parts it handed on before.
     const size_t position = std::min(m_queue.size(), index + 1);
     m_queue.insert(m_queue.begin() + static_cast<std::ptrdiff_t>(position), std::move(part));
+    ++m_unended;
     if (m_importTask != 0)
         App().SetTaskStepCount(m_importTask, ++m_importTaskSteps);
 }
@@ -231,6 +232,18 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
         m_host->StopImportTimer();
         m_timerRunning = false;
     }
+    // The removed request counts as not ended until everything below has run, whatever way the
+    // function is left; declared first, so that it ends after the request is gone.
+    struct EndOnLeaving {
+        CImportManager* manager = nullptr;
+        ~EndOnLeaving()
+        {
+            if (manager) {
+                std::lock_guard<std::mutex> lock(manager->m_queueLock);
+                --manager->m_unended;
+            }
+        }
+    } ending;
     std::unique_ptr<CImportRequest> removed;
     bool empty = false;
     foundation::HeldTask endedTask;
@@ -242,6 +255,7 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
         }
         removed = std::move(m_queue.front());
         m_queue.pop_front();
+        ending.manager = this;
         empty = m_queue.empty();
         // The queue's task ends with its last request, in the step that empties the queue: a
         // request queued from now on (on another thread) starts a task of its own.
@@ -260,7 +274,7 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
         endedTask.Complete(false);
         m_host->CheckCompactReminder();
         if (!m_serviceUpdateRunning)
-            import::FireImportEvent(kEventImportOver, 0, 0.0);
+            import::FireImportEvent(import::kEventImportOver, 0, 0.0);
     }
     return true;
 }
@@ -434,7 +448,7 @@ bool CImportManager::Shutdown(foundation::TaskHandle parentTask, bool announce)
     for (int round = 0; round < kWaitRounds; ++round) {
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
-            std::erase_if(m_queue, [](const auto& request) { return request->UseCount() == 0; });
+            m_unended -= std::erase_if(m_queue, [](const auto& request) { return request->UseCount() == 0; });
             if (m_queue.empty())
                 break;
         }
@@ -471,4 +485,10 @@ size_t CImportManager::QueueLength()
 {
     std::lock_guard<std::mutex> lock(m_queueLock);
     return m_queue.size();
+}
+
+size_t CImportManager::UnendedImportCount()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_unended;
 }

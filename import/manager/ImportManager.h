@@ -181,6 +181,9 @@ public:
     // Blocks until the worker thread has ended (tests and headless runs).
     void WaitForWorker();
     size_t QueueLength();
+    // Imports not yet ended: queued, running, or out of the queue while their ending (the file's
+    // report, the queue's task, the import's last event) still runs. What says the import is idle.
+    size_t UnendedImportCount();
     bool IsShutDown() const { return m_shutdown; }
     long TargetGroup(long groupId);
 
@@ -198,6 +201,8 @@ private:
     std::mutex m_queueLock;  // the request queue
     std::mutex m_workerLock; // the worker thread
     std::deque<std::unique_ptr<CImportRequest>> m_queue;
+    // Requests from their queueing until RemoveRequest (or the shutdown) ended them; with m_queueLock.
+    size_t m_unended = 0;
     std::thread m_worker;
     std::atomic<bool> m_workerRunning{false};
     std::atomic<bool> m_runAgain{false};

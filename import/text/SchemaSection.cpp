@@ -362,6 +362,7 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
                 delimiter = std::string(1, value[std::string("delimited(").size()]);
             changed = changed || delimiter != m_fieldDelimiter;
             m_fieldDelimiter = delimiter;
+            m_delimiterNotFound = false;
         } else if (startsWith(key, "col")) {
             // Numbers past the last column are refused by ApplySchemaColumn (and must not overflow).
             const int number = std::min(foundation::StringToInt(key.substr(3)), kMaxColumns + 1);

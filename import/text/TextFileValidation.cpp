@@ -151,6 +151,7 @@ bool CTextFileValidator::SetColumnBoundary(int column, int width)
     const int old = m_columnWidths[column];
     m_columnWidths[column] = width;
     m_status = kChangedOnDialog;
+    m_delimiterNotFound = false;
     if (width == old)
         return true;
     auto removeColumn = [this](int at) {
@@ -253,6 +254,7 @@ void CTextFileValidator::SetLinesToSkip(int count)
 void CTextFileValidator::SetFieldDelimiter(const std::string& delimiter)
 {
     m_fieldDelimiter = delimiter;
+    m_delimiterNotFound = false;
     m_settingsChanged = true;
     ParseSample(false);
 }
@@ -540,6 +542,14 @@ bool CTextFileValidator::CheckSettings(bool reportIgnoredFields)
         }
         step = "reporting date errors";
         const bool fileNameDate = m_fileNameDate.IsValid() && m_fileNameDate.Value() != 0.0;
+        // Without told-apart fields no date can be found either: the reason is the delimiter.
+        if (date == 0 && !fileNameDate && m_delimiterNotFound)
+            return fail("The fields of " + name + " could not be told apart.\n\nIts first " +
+                            std::to_string(kDelimiterProbeLines) +
+                            " lines do not separate their fields the same way with a comma, a tab, a semicolon, an "
+                            "asterisk or a blank, nor in columns of fixed width.\nSave the file with one of these "
+                            "delimiters, or choose its delimiter in the import wizard.",
+                        "Field Delimiter Not Found");
         if (date == 0 && !fileNameDate)
             return fail("There are no fields currently selected as date fields\nin " + name +
                             ".\n\nThere must be at least one date field for the data to be imported\nor the file "

@@ -266,6 +266,7 @@ void CTextFileValidator::ResetSettings()
     m_detectedLinesToSkip = 0;
     m_linesToSkip = 0;
     m_firstRowHasNames = true;
+    m_delimiterNotFound = false;
     m_settingsChanged = false;
     m_dateFormatChanged = false;
     m_intraday = false;
@@ -363,6 +364,11 @@ void CTextFileValidator::DetectDelimiter()
         int oddCount = 0;
         // Lines of data (not words) follow the run's first line.
         bool rows = false;
+        // Data lines of fewer fields than the run's inside it (a value missing at the end), and
+        // those among the held lines whose place is not decided yet: they are lines of the run's
+        // layout, cut short, and count for it when the separator is chosen.
+        int shortLines = 0;
+        int heldShortLines = 0;
     };
     std::array<Run, kCandidateCount> runs{};
     // Each candidate's longest run: lines that do not fit after the rows (two notes at the end of
@@ -441,6 +447,9 @@ void CTextFileValidator::DetectDelimiter()
                 count = foundation::CountTokens(line, kCandidates[c], true);
             }
             const bool separated = c < kBlankCandidate;
+            // Blank-separated lines are held only when cut short: a data line of fewer blanks than
+            // the run's lines (their other differences are the fixed-length columns' to judge).
+            const bool mayHold = separated || (c == kBlankCandidate && !textLine && count > 0 && count < r.count);
             if (count == 0) {
                 const bool tolerant = (c == 0 || c == 1) && r.count > 0;
                 // A line of words without the separators ("Trading halted" among comma-separated
@@ -452,7 +461,7 @@ void CTextFileValidator::DetectDelimiter()
                     ++r.length;
                 else
                     r = Run{0, 0, i};
-            } else if (separated && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
+            } else if (mayHold && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
                 // A line that does not fit the run (another number of separators, or a line of
                 // words where data stood: "Halted at 10:30, resumed 11:00", "Note,,,,,") is held:
                 // the next line says whether the layout changed there (it is written like the
@@ -460,6 +469,7 @@ void CTextFileValidator::DetectDelimiter()
                 // at it would cut off together with every row above it.
                 r.odd = i;
                 r.oddCount = count;
+                r.heldShortLines = !textLine && count < r.count ? 1 : 0;
                 continue;
             } else if (r.odd >= 0 && count == r.count && !textLine &&
                        !(count == r.oddCount && !r.rows &&
@@ -468,13 +478,16 @@ void CTextFileValidator::DetectDelimiter()
                 // The held line lay inside the data; one with more fields (a value written with a
                 // thousands separator) counts as one of its lines.
                 r.length += !textLines[r.odd] && r.oddCount > r.count ? 2 : 1;
+                r.shortLines += r.heldShortLines;
+                r.heldShortLines = 0;
                 r.odd = -1;
                 r.rows = true;
-            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && separated &&
+            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && mayHold &&
                        rowsFurtherDown(c, i, r.count)) {
                 // A second line like the held one, yet rows of the run's layout come further
                 // down: a run of notes among the rows, not a change of layout. Restarting at the
                 // held line used to cut off the header and every row above the notes.
+                r.heldShortLines += !textLine && count < r.count ? 1 : 0;
                 continue;
             } else if (r.odd >= 0 && count == r.oddCount) {
                 r = Run{2, count, r.odd};
@@ -495,6 +508,11 @@ void CTextFileValidator::DetectDelimiter()
             previousLength = line.size();
         }
     }
+    // Short lines held at the end of the first lines end no run: nothing after them says otherwise.
+    for (int c = 0; c <= kBlankCandidate; ++c)
+        if (runs[c].odd >= 0 && runs[c].heldShortLines > 0 && runs[c].start == longest[c].start &&
+            runs[c].length == longest[c].length)
+            longest[c].shortLines += runs[c].heldShortLines;
     int best = -1;
     for (int c = 0; c < kCandidateCount; ++c) {
         const Run& r = longest[c];
@@ -504,6 +522,34 @@ void CTextFileValidator::DetectDelimiter()
             (r.length == longest[best].length && r.count > longest[best].count))
             best = c;
     }
+    // Lines of one field each (no blank, no separator) make a run of fixed-length lines that no
+    // short line interrupts, while the short line breaks the separator's run: a file whose lines
+    // agree on a separator but for a few cut short is a delimited file with values missing. The
+    // separator whose run covers the most lines, short ones included, is taken; among equals the
+    // one whose lines agree most, then the one of more fields.
+    if (best == kFixedCandidate && longest[best].count == 1) {
+        int separated = -1;
+        auto covered = [&](int c) { return longest[c].length + longest[c].shortLines; };
+        for (int c = 0; c < kBlankCandidate; ++c) {
+            const Run& r = longest[c];
+            if (r.count <= 0 || r.length < 2 || covered(c) < longest[best].length)
+                continue;
+            if (separated < 0 || covered(c) > covered(separated) ||
+                (covered(c) == covered(separated) &&
+                 (r.length > longest[separated].length ||
+                  (r.length == longest[separated].length && r.count > longest[separated].count))))
+                separated = c;
+        }
+        if (separated >= 0)
+            best = separated;
+    }
+    // Lines of data (not words alone) without any separator that are not fixed-length columns
+    // either (one field each): the fields could not be told apart, which the refusal says when no
+    // date field is found. A file of words has no data to tell apart: its refusal is the date's.
+    bool anyDataLine = false;
+    for (size_t i = 0; i < lines.size(); ++i)
+        anyDataLine = anyDataLine || (!lines[i].empty() && !textLines[i]);
+    m_delimiterNotFound = anyDataLine && (best < 0 || (best == kFixedCandidate && longest[best].count == 1));
     if (best < 0) {
         m_linesToSkip = 0;
         m_fieldDelimiter = ",";

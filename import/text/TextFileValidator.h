@@ -214,6 +214,9 @@ private:
     bool m_firstRowHasNames = true;
     int m_linesToSkip = 0;
     std::string m_fieldDelimiter = ",";
+    // The first lines agree on no separator and make no fixed-length columns: the fields could not
+    // be told apart. Cleared when the delimiter or a column boundary is set by hand or by schema.ini.
+    bool m_delimiterNotFound = false;
     bool m_settingsChanged = false;
     bool m_dateFormatChanged = false;
     std::vector<std::string> m_sampleLines;

@@ -134,6 +134,30 @@ TEST_F(ImportManagerTest, QueuedFilesRunOnTheWorkerAndFinish)
     EXPECT_TRUE(manager.Shutdown(0, false));
 }
 
+// The queue runs empty while its last import is still ending (the event that says so is part of
+// its end): the import counts as not ended until then, and not after.
+TEST_F(ImportManagerTest, AnImportOutOfTheQueueCountsAsNotEndedUntilItsEndHasRun)
+{
+    CImportManager manager(nullptr, &m_db);
+    struct AtTheQueuesEnd : import::ImportEventSink {
+        CImportManager* manager = nullptr;
+        std::vector<std::pair<size_t, size_t>> seen; // queue length, imports not ended
+        void FireImportEvent(int code, long, double) override
+        {
+            if (code == import::kEventImportOver)
+                seen.emplace_back(manager->QueueLength(), manager->UnendedImportCount());
+        }
+    } sink;
+    sink.manager = &manager;
+    import::InstallImportEventSink(&sink);
+    ASSERT_TRUE(manager.ImportDataFromFile(0, {writeFile("aaa.txt", "Date,Close\n01/02/2003,1\n")}, false, 0));
+    manager.WaitForWorker();
+    import::InstallImportEventSink(&m_events);
+    EXPECT_EQ(sink.seen, (std::vector<std::pair<size_t, size_t>>{{0, 1}}));
+    EXPECT_EQ(manager.UnendedImportCount(), 0u);
+    EXPECT_EQ(closes("AAA"), "1.0\n");
+}
+
 TEST_F(ImportManagerTest, RefusesWorkAfterShutdownAndBadFiles)
 {
     CImportManager manager(nullptr, &m_db);

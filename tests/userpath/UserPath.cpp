@@ -975,8 +975,9 @@ bool UserProgram::ChoosePaneMenuItem(long dataId, long groupId, int commandId)
 
 bool UserProgram::IsIdle()
 {
+    // An import that has left the queue is still ending (its report, task and last event).
     if (app::ImportSetup* import = App().Import())
-        if (CImportManager* manager = import->Existing(); manager && manager->QueueLength() > 0)
+        if (CImportManager* manager = import->Existing(); manager && manager->UnendedImportCount() > 0)
             return false;
     if (App().AreManagersStopped())
         return true;
@@ -1015,7 +1016,8 @@ bool UserProgram::WaitUntilIdle(std::chrono::milliseconds deadline)
     }
     std::ostringstream busy;
     if (app::ImportSetup* import = App().Import(); import && import->Existing())
-        busy << " imports queued " << import->Existing()->QueueLength() << ";";
+        busy << " imports queued " << import->Existing()->QueueLength() << ", not ended "
+             << import->Existing()->UnendedImportCount() << ";";
     if (!App().AreManagersStopped()) {
         processing::CTaskManager& tasks = Processing().TaskManager();
         busy << " processing tasks " << tasks.GetProcessingTaskCount() << ", workers " << tasks.GetRunningWorkerCount()

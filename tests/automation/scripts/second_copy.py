@@ -1,8 +1,8 @@
 """A copy the bus starts for a client's call ("-automation", on the default work directory) while
-another program of the session is already taking the name ends at once: it takes neither the name
-nor a lock of the work directory, and stays behind no bus. Without such a program the same start
-serves the name, and a copy started while that one owns the name ends at once too. On a private bus
-under Xvfb.
+another program of the session holds the session's claim waits for that program to serve the name
+and then ends: it takes neither the name nor a lock of the work directory, and stays behind no bus.
+When the holder lets the claim go without serving, the waiting copy serves the name, and a copy
+started while that one owns the name ends at once. On a private bus under Xvfb.
 Usage (under xvfb-run): second_copy.py <orvanta>"""
 
 import fcntl
@@ -43,17 +43,26 @@ def main(program):
         claim_path = os.path.join(scratch.folder, "orvanta-server-%s.lock" % str(driver.GetId()))
         with open(claim_path, "w", encoding="ascii") as claim:
             fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            # The client's copy waits for that program to serve, and ends once it does (the bus
+            # then hands that program the client's call); the test serves the name meanwhile.
             copy = scratch.start([program, "-automation"], "claimed.log")
+            check(not ended(copy, 1), "the client's copy ended before the holder of the claim served:\n" +
+                  scratch.log("claimed.log"))
+            check(not driver.NameHasOwner(BUS_NAME), "the client's copy took the name beside the claim")
+            check(bus.request_name(BUS_NAME, dbus.bus.NAME_FLAG_DO_NOT_QUEUE) == dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER,
+                  "the test could not take the name")
             check(ended(copy, DEADLINE_SECONDS),
-                  "the client's copy did not end while another program took the name:\n" + scratch.log("claimed.log"))
+                  "the client's copy did not end once another program served the name:\n" + scratch.log("claimed.log"))
             check(copy.returncode == 0, "the client's copy ended with %d:\n%s" % (copy.returncode,
                                                                               scratch.log("claimed.log")))
-            check(not driver.NameHasOwner(BUS_NAME), "the client's copy took the name")
             check(not work_locks(scratch), "the client's copy left locks in the work directory: %r" % work_locks(scratch))
-            fcntl.flock(claim, fcntl.LOCK_UN)
+            bus.release_name(BUS_NAME)
 
-        # Without another program the same start serves the name.
-        serving = scratch.start([program, "-automation"], "serving.log")
+            # A holder that lets the claim go without ever serving: the waiting copy serves.
+            serving = scratch.start([program, "-automation"], "serving.log")
+            check(not ended(serving, 1), "the client's copy ended while the holder was starting:\n" +
+                  scratch.log("serving.log"))
+            fcntl.flock(claim, fcntl.LOCK_UN)
         wait_for_program(bus, serving, 120, lambda: scratch.log("serving.log"))
         check(int(driver.GetConnectionUnixProcessID(BUS_NAME)) == serving.pid, "another process owns the name")
 
@@ -67,7 +76,7 @@ def main(program):
         bus.close()
     finally:
         scratch.close()
-    print("second copy: ends at once beside a program taking the name, serves without one")
+    print("second copy: ends once the holder of the claim serves, serves when it lets go, ends beside a server")
 
 
 if __name__ == "__main__":
