@@ -16,6 +16,7 @@
 #include "dialogs/data/series/DataSheet.h"
 #include "platform/WriteScopeMark.h"
 #include "processing/tasks/TaskManager.h"
+#include "tasks/ProgramIdleAgain.h"
 #include "userpath/ScriptedDialogServices.h"
 
 #include <QAction>
@@ -49,7 +50,6 @@ std::string Closes()
 }
 
 constexpr long kAverageToDelete = 200;
-constexpr int kCompactMessages = -3;
 
 class FieldDeletionAsTheUserAsks : public userpath::UserPathTest {
 protected:
@@ -132,15 +132,6 @@ protected:
             d.EndWithCancel();
         });
         return Trigger(app::kCmdModifyField) && dialog.Ran() && deleting;
-    }
-    // The visible windows besides the frame (a task window, a box, a dialog left up).
-    std::vector<std::string> WindowsUp()
-    {
-        std::vector<std::string> up;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget != &Frame() && !qobject_cast<QMenu*>(widget))
-                up.push_back(widget->windowTitle().toStdString() + " (" + widget->metaObject()->className() + ")");
-        return up;
     }
     // The Messages pane's rows whose text holds the words.
     std::vector<std::string> MessagesWith(const std::string& words)
@@ -318,7 +309,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
         EXPECT_EQ(ReadNumber("SELECT [Pending Update Type] FROM Fields WHERE [Field ID] = CAST(? AS INTEGER)",
                              std::to_string(field)),
                   0);
-        EXPECT_EQ(WindowsUp(), std::vector<std::string>{}) << "no window is left up";
+        EXPECT_EQ(apptest::WindowsUp(*this), std::vector<std::string>{}) << "no window is left up";
         EXPECT_EQ(Processing().TaskManager().GetSuspendCount(), 0) << "no suspension is left open";
         const std::vector<std::string> told = MessagesWith("could not be deleted");
         ASSERT_EQ(told.size(), toldBefore + 1) << ::testing::PrintToString(told);
@@ -338,15 +329,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
             << "the new field computed";
     }
     // Compact goes.
-    Dialogs().QueueAnswer(Answer::Yes);
-    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
-    ASSERT_TRUE(WaitUntilIdle());
-    const auto compacted = [&] {
-        return ReadRow("SELECT [Text] FROM [Messages] WHERE [Group ID] = CAST(? AS INTEGER) ORDER BY rowid DESC",
-                       std::to_string(kCompactMessages));
-    };
-    ASSERT_TRUE(userpath::WaitFor([&] { return !compacted().empty(); }));
-    EXPECT_EQ(compacted().rfind("The compact operation completed successfully.", 0), 0u) << compacted();
+    apptest::ExpectCompactGoes(*this);
 }
 
 } // namespace
