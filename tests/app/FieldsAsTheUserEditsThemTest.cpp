@@ -991,28 +991,15 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefu
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
     const QString root = QStringLiteral("/com/brelwick/Orvanta");
-    const QString seriesPath = root + "/DataSeries/" + QString::number(series);
-    const QString close = userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QStringLiteral("Close")}));
-    ASSERT_FALSE(close.isEmpty());
-    const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
-    const auto replied = [](const QDBusMessage& reply) {
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    };
+    const userpath::BusClient::SeriesPaths paths = client.PathsOfSeries(series);
+    ASSERT_FALSE(paths.close.isEmpty());
 
     std::vector<QString> saved;
     std::vector<std::string> refused;
     for (int i = 0; i < kSavesBesideProcessing; ++i) {
-        const QString field = userpath::BusClient::PathOf(client.Call(seriesPath, "NewCalculationField"));
+        const QString field = client.BuildCalculationField(paths.series, kMovingAverage, paths.close, double(2 + i),
+                                                           QStringLiteral("Average %1").arg(2 + i));
         ASSERT_FALSE(field.isEmpty());
-        replied(client.Call(field, "SetFunction", {object(root + "/Function/" + QString::number(kMovingAverage))}));
-        QStringList inputs;
-        for (const QDBusObjectPath& path :
-             qdbus_cast<QList<QDBusObjectPath>>(client.Call(field, "GetInputs").arguments().value(0)))
-            inputs << path.path();
-        ASSERT_EQ(inputs.size(), 2);
-        replied(client.Call(inputs[0], "SetField", {object(close)}));
-        replied(client.Call(inputs[1], "SetValue", {double(2 + i)}));
-        replied(client.Call(field, "SetName", {QStringLiteral("Average %1").arg(2 + i)}));
         const QDBusMessage reply = client.Call(field, "Save");
         if (reply.type() == QDBusMessage::ReplyMessage)
             saved.push_back(field);

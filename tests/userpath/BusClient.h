@@ -43,6 +43,19 @@ public:
     // The object path of the series with the ticker, as the application's FindDataSeries hands it
     // out; empty when there is none.
     QString SeriesPath(const QString& ticker);
+    // The paths a client works with on one series: the series' own and its Close field's, as
+    // FindField hands that out (empty when it hands out none).
+    struct SeriesPaths {
+        QString series;
+        QString close;
+    };
+    SeriesPaths PathsOfSeries(long seriesId);
+    // A new calculation field of the series as a client builds one, not saved: the function of the
+    // id, the field at `input` as its first input and the value as its second, the name. Each
+    // setting is expected to answer (a test failure where one does not). The new field's path;
+    // empty (with a test failure) when no field came or its function has not two inputs.
+    QString BuildCalculationField(const QString& seriesPath, long function, const QString& input, double value,
+                                  const QString& name);
     // The result code an error answer names ("0x80070057: ..."); S_OK (0) for a reply.
     static long ResultOf(const QDBusMessage& reply);
     // The object model the server answers with, for calls the test makes in its own process.
