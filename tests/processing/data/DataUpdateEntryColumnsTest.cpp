@@ -1,0 +1,99 @@
+// The data manager's column changes report a failure the user can do nothing about waiting for,
+// and leave one that waiting mends (another program's hold) untold: the entry is applied again
+// once the portfolio is free. Either way the change answers false and the column stays as it was.
+
+#include "ProcessingPortfolio.h"
+
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "platform/WriteGate.h"
+#include "processing/data/DataUpdateEntry.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Another program's write lock on the portfolio file while it lives.
+class OtherProgramsHold {
+public:
+    explicit OtherProgramsHold(const std::string& file)
+    {
+        m_held = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                 sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgramsHold()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+    OtherProgramsHold(const OtherProgramsHold&) = delete;
+    OtherProgramsHold& operator=(const OtherProgramsHold&) = delete;
+
+    bool Held() const { return m_held; }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+class DataUpdateEntryColumns : public proctest::PortfolioFixture {
+protected:
+    void TearDown() override
+    {
+        platform::SetWritePatience(platform::kDefaultWritePatience);
+        PortfolioFixture::TearDown();
+    }
+    // The texts the services were told since the last call.
+    static std::vector<std::string> TakeMessages()
+    {
+        std::vector<std::string> texts;
+        for (const auto& message : foundation::App().Messages())
+            texts.push_back(message.text);
+        foundation::App().ClearMessages();
+        return texts;
+    }
+};
+
+TEST_F(DataUpdateEntryColumns, AFailureIsToldUnlessAnotherProgramsHoldCausedIt)
+{
+    const long series = AddSeries("ABC");
+    Exec("CREATE TABLE [" + CUDBSeriesTable::TableNameFor(series, 0) + "] ([Date] REAL PRIMARY KEY, [Close] REAL)");
+    CUDBSeriesTable table(m_db, series, 0);
+    ASSERT_TRUE(CDataUpdateEntry::AddColumn(table, "Avg"));
+    ASSERT_TRUE(table.HasField("Avg"));
+    TakeMessages();
+
+    // A name no column may have: a fault no wait mends, reported.
+    EXPECT_FALSE(CDataUpdateEntry::RenameColumn(m_db, series, table, "Bad]Name", "Avg"));
+    const std::vector<std::string> told = TakeMessages();
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told.front().rfind("Database Exception 3125", 0), 0u) << told.front();
+    EXPECT_TRUE(table.HasField("Avg"));
+
+    // Another program holds the portfolio's write lock past the patience: untold.
+    platform::SetWritePatience(std::chrono::milliseconds(50));
+    std::optional<OtherProgramsHold> hold(m_db->GetName());
+    ASSERT_TRUE(hold->Held());
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+    } held[] = {
+        {"rename", [&] { return CDataUpdateEntry::RenameColumn(m_db, series, table, "Renamed", "Avg"); }},
+        {"remove", [&] { return CDataUpdateEntry::RemoveColumn(table, "Avg", ""); }},
+    };
+    for (const auto& c : held) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.change());
+        EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+    }
+    hold.reset();
+    EXPECT_TRUE(table.HasField("Avg"));
+    EXPECT_FALSE(table.HasField("Renamed"));
+}
+
+} // namespace
