@@ -133,6 +133,25 @@ protected:
         return nullptr;
     }
 
+    // The series WAVE of 40 bars and its moving average of 3, added through the frame's wizard and
+    // computed.
+    struct AveragedWave {
+        long series = 0;
+        std::string name;
+        long field = 0;
+    };
+    // Makes them; a fatal failure when either is not made (call it under ASSERT_NO_FATAL_FAILURE).
+    void AddAveragedWave(AveragedWave& made)
+    {
+        made.series = ImportWaveSeries("WAVE", 40).id;
+        ASSERT_NE(made.series, 0);
+        made.name = AddFunctionField(made.series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+        ASSERT_FALSE(made.name.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        made.field = FieldId(made.name);
+        ASSERT_NE(made.field, 0);
+    }
+
     long Number(const std::string& select, const std::string& parameter) { return ReadNumber(select, parameter); }
     long Alerts(long field, int type)
     {
@@ -338,13 +357,9 @@ TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
 // while the rename waits to be applied.
 TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedWithoutARunawayWarning)
 {
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
     processing::CTaskManager& tasks = Processing().TaskManager();
 
     for (const char* period : {"5", "7"}) {
@@ -385,13 +400,9 @@ TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedW
 // the sheet open, Yes stores the sheet's period.
 TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedMeanwhile)
 {
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
     app::AutomationSetup automation(App()); // the object model, without the session bus
     const auto stored = [&] {
         return ReadRow("SELECT f.[Name], i.[Numeric Value] FROM [Fields] f JOIN [Field Inputs] i ON "
@@ -623,18 +634,12 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 // field that is gone.
 TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted)
 {
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString seriesPath = client.SeriesPath("WAVE");
-    const QString fieldPath =
-        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(name)}));
+    const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), name);
     ASSERT_FALSE(fieldPath.isEmpty());
 
     bool listedBefore = false;
@@ -716,8 +721,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicks
         ASSERT_TRUE(WaitUntilIdle());
         const long chosen = FieldId(chosenName);
         ASSERT_NE(chosen, 0);
-        const QString chosenPath =
-            userpath::BusClient::PathOf(bus.Call(seriesPath, "FindField", {QString::fromStdString(chosenName)}));
+        const QString chosenPath = bus.FieldPath(seriesPath, chosenName);
         ASSERT_FALSE(chosenPath.isEmpty());
         const long fieldsBefore = Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId);
         const int toldBefore = Dialogs().CountTitled("Field Deleted");
@@ -1777,6 +1781,18 @@ enum class FieldPicker { NewSpreadsheet, ChartAddChangeFields, PortfolioDisplay,
 enum class DeletedWhen { BeforeItOpens, WhileItIsOpen };
 using PickerCase = std::tuple<FieldPicker, DeletedWhen>;
 
+// Where the user stands before the picker's command: the series clicked in the portfolio pane, and
+// for a chart's Add/Change Fields a chart of it opened.
+void StandWhereThePickerOpens(userpath::UserProgram& program, long series, FieldPicker picker)
+{
+    ASSERT_TRUE(program.ClickPortfolioRow(series, 1));
+    if (picker == FieldPicker::ChartAddChangeFields) {
+        ASSERT_TRUE(program.Trigger(app::kCmdNewChart));
+        ASSERT_TRUE(userpath::WaitFor([&] { return program.Frame().MdiArea()->activeSubWindow() != nullptr; }));
+        ASSERT_TRUE(program.WaitUntilIdle());
+    }
+}
+
 class AFieldAClientDeletedLeavesTheList : public FieldsAsTheUserEditsThem,
                                           public testing::WithParamInterface<PickerCase> {};
 
@@ -1828,21 +1844,14 @@ TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
 
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString seriesPath = client.SeriesPath("WAVE");
-    const QString fieldPath =
-        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(deletedName)}));
+    const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), deletedName);
     ASSERT_FALSE(fieldPath.isEmpty());
     const auto deleteOverTheBus = [&] {
         const QDBusMessage reply = client.Call(fieldPath, "Delete");
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     };
 
-    ASSERT_TRUE(ClickPortfolioRow(series, 1));
-    if (picker == FieldPicker::ChartAddChangeFields) {
-        ASSERT_TRUE(Trigger(app::kCmdNewChart));
-        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
-        ASSERT_TRUE(WaitUntilIdle());
-    }
+    ASSERT_NO_FATAL_FAILURE(StandWhereThePickerOpens(*this, series, picker));
     if (when == DeletedWhen::BeforeItOpens) {
         deleteOverTheBus();
         ASSERT_TRUE(WaitUntilIdle());
@@ -1961,26 +1970,16 @@ bool ListsField(CViewSelectDialog& dialog, long fieldId)
 TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
 {
     const FieldPicker picker = GetParam();
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
 
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString fieldPath = userpath::BusClient::PathOf(
-        client.Call(client.SeriesPath("WAVE"), "FindField", {QString::fromStdString(name)}));
+    const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), name);
     ASSERT_FALSE(fieldPath.isEmpty());
 
-    ASSERT_TRUE(ClickPortfolioRow(series, 1));
-    if (picker == FieldPicker::ChartAddChangeFields) {
-        ASSERT_TRUE(Trigger(app::kCmdNewChart));
-        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
-        ASSERT_TRUE(WaitUntilIdle());
-    }
+    ASSERT_NO_FATAL_FAILURE(StandWhereThePickerOpens(*this, series, picker));
     const auto windowsBefore = Frame().MdiArea()->subWindowList().size();
 
     bool chosen = false, stayed = false, keptOnList = true, accepted = false, othersLeft = false;

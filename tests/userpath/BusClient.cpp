@@ -97,6 +97,11 @@ QString BusClient::SeriesPath(const QString& ticker)
     return PathOf(Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {ticker}));
 }
 
+QString BusClient::FieldPath(const QString& seriesPath, const std::string& name)
+{
+    return PathOf(Call(seriesPath, "FindField", {QString::fromStdString(name)}));
+}
+
 BusClient::SeriesPaths BusClient::PathsOfSeries(long seriesId)
 {
     SeriesPaths paths;

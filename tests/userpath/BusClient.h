@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string>
 
 namespace app {
 class AutomationSetup;
@@ -43,6 +44,9 @@ public:
     // The object path of the series with the ticker, as the application's FindDataSeries hands it
     // out; empty when there is none.
     QString SeriesPath(const QString& ticker);
+    // The object path of the series' field of the name, as FindField hands it out; empty when it
+    // hands out none.
+    QString FieldPath(const QString& seriesPath, const std::string& name);
     // The paths a client works with on one series: the series' own and its Close field's, as
     // FindField hands that out (empty when it hands out none).
     struct SeriesPaths {
