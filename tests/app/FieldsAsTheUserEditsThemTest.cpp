@@ -1212,15 +1212,10 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
     ASSERT_NE(series, 0);
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
-        const QDBusMessage reply = client.Call(path, member, arguments);
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
-            << member.toStdString() << ": " << reply.errorMessage().toStdString();
-        return reply;
+    const auto call = [&client](const QString& path, const QString& member, const QVariantList& arguments = {}) {
+        return client.Answered(path, member, arguments);
     };
-    const auto path = [](const QDBusMessage& reply) {
-        return QVariant::fromValue(QDBusObjectPath(userpath::BusClient::PathOf(reply)));
-    };
+    const auto path = &userpath::BusClient::PathArgument;
     const QString seriesPath = "/com/brelwick/Orvanta/DataSeries/" + QString::number(series);
     // Close plus one, made as the README's example makes it.
     const QString field = userpath::BusClient::PathOf(call(seriesPath, "NewCalculationField"));

@@ -92,6 +92,19 @@ QString BusClient::PathOf(const QDBusMessage& reply)
     return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
 }
 
+QVariant BusClient::PathArgument(const QDBusMessage& reply)
+{
+    return QVariant::fromValue(QDBusObjectPath(PathOf(reply)));
+}
+
+QDBusMessage BusClient::Answered(const QString& path, const QString& member, const QVariantList& arguments)
+{
+    QDBusMessage reply = Call(path, member, arguments);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << member.toStdString() << ": " << reply.errorMessage().toStdString();
+    return reply;
+}
+
 QString BusClient::SeriesPath(const QString& ticker)
 {
     return PathOf(Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {ticker}));

@@ -39,8 +39,13 @@ public:
     // or the timeout passed; for a second client beside the one the test's thread drives.
     QDBusMessage CallFromAnyThread(const QString& path, const QString& member, int timeoutMs,
                                    const QVariantList& arguments = {});
+    // The same call, expected to be answered: a test failure naming the member and the error where
+    // it is not.
+    QDBusMessage Answered(const QString& path, const QString& member, const QVariantList& arguments = {});
     // The object path a method handed out (its first answer).
     static QString PathOf(const QDBusMessage& reply);
+    // That path as an argument of another call (an "o").
+    static QVariant PathArgument(const QDBusMessage& reply);
     // The object path of the series with the ticker, as the application's FindDataSeries hands it
     // out; empty when there is none.
     QString SeriesPath(const QString& ticker);
