@@ -502,10 +502,7 @@ TEST_P(DeletedFieldWindows, TheWindowEndsOnceAsItsCancelAndNothingNamesTheField)
     ASSERT_TRUE(bus.Ready());
     const QString fieldPath = bus.FieldPath(bus.SeriesPath("KEPT"), average);
     ASSERT_FALSE(fieldPath.isEmpty());
-    const auto deleteIt = [&] {
-        const QDBusMessage reply = bus.Call(fieldPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    };
+    const auto deleteIt = [&] { bus.Answered(fieldPath, "Delete"); };
 
     const bool alone = c.window == FieldWindow::kChartOfTheField ||
                        c.window == FieldWindow::kChartOfTheFieldUnderItsDisplayProperties ||

@@ -650,8 +650,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
         dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
         const auto listed = [&] { return fields->Tree()->FindItem(name) != nullptr; };
         listedBefore = listed();
-        const QDBusMessage deleted = client.Call(fieldPath, "Delete");
-        EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+        client.Answered(fieldPath, "Delete");
         followed = userpath::WaitFor([&] { return !listed(); });
         dialog.EndWithCancel();
     });
@@ -1841,10 +1840,7 @@ TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
     ASSERT_TRUE(client.Ready());
     const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), deletedName);
     ASSERT_FALSE(fieldPath.isEmpty());
-    const auto deleteOverTheBus = [&] {
-        const QDBusMessage reply = client.Call(fieldPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    };
+    const auto deleteOverTheBus = [&] { client.Answered(fieldPath, "Delete"); };
 
     ASSERT_NO_FATAL_FAILURE(StandWhereThePickerOpens(*this, series, picker));
     if (when == DeletedWhen::BeforeItOpens) {
@@ -1991,8 +1987,7 @@ TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
         // Another field beside it, for the next OK to show.
         if (dialog.SelectedFields().size() < 2 && Choose(*dialog.Tree(), "Close"))
             userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields"));
-        const QDBusMessage reply = client.Call(fieldPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        client.Answered(fieldPath, "Delete");
         const int before = Dialogs().CountTitled("Field Deleted");
         userpath::Click(dialog.OkButton());
         told = Dialogs().CountTitled("Field Deleted") - before;
