@@ -5,10 +5,8 @@
 #include "ProcessingPortfolio.h"
 
 #include "database/portfolio/tables/UDBSeriesTable.h"
-#include "platform/WriteGate.h"
 #include "processing/data/DataUpdateEntry.h"
-
-#include <sqlite3.h>
+#include "support/OutsideWriteHold.h"
 
 #include <chrono>
 #include <functional>
@@ -17,37 +15,8 @@
 
 namespace {
 
-// Another program's write lock on the portfolio file while it lives.
-class OtherProgramsHold {
-public:
-    explicit OtherProgramsHold(const std::string& file)
-    {
-        m_held = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                 sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherProgramsHold()
-    {
-        if (m_held)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(m_db);
-    }
-    OtherProgramsHold(const OtherProgramsHold&) = delete;
-    OtherProgramsHold& operator=(const OtherProgramsHold&) = delete;
-
-    bool Held() const { return m_held; }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
-
 class DataUpdateEntryColumns : public proctest::PortfolioFixture {
 protected:
-    void TearDown() override
-    {
-        platform::SetWritePatience(platform::kDefaultWritePatience);
-        PortfolioFixture::TearDown();
-    }
     // The texts the services were told since the last call.
     static std::vector<std::string> TakeMessages()
     {
@@ -76,9 +45,7 @@ TEST_F(DataUpdateEntryColumns, AFailureIsToldUnlessAnotherProgramsHoldCausedIt)
     EXPECT_TRUE(table.HasField("Avg"));
 
     // Another program holds the portfolio's write lock past the patience: untold.
-    platform::SetWritePatience(std::chrono::milliseconds(50));
-    std::optional<OtherProgramsHold> hold(m_db->GetName());
-    ASSERT_TRUE(hold->Held());
+    std::optional<testsupport::OutsideWriteHold> hold(std::in_place, m_db->GetName(), std::chrono::milliseconds(50));
     const struct {
         const char* what;
         std::function<bool()> change;
