@@ -139,22 +139,10 @@ struct Portfolio {
             bench::AddField(db, {.series = id, .name = column, .origin = kOriginRawData});
         }
         table.Close();
-        sqlite3* raw = db.Connection()->Handle();
-        sqlite3_stmt* insert = nullptr;
-        const std::string sql =
-            "INSERT INTO \"" + CUDBSeriesTable::TableNameFor(id, 0) +
-            "\" (\"Date\", \"Open\", \"High\", \"Low\", \"Close\", \"Volume\") VALUES (?, ?, ?, ?, ?, ?)";
-        sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
-        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int row = 0; row < rows; ++row) {
-            sqlite3_bind_double(insert, 1, kFirstDay + row);
-            for (int c = 0; c < 5; ++c)
-                sqlite3_bind_double(insert, c + 2, 100.0 + row * 0.01 + c);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(insert);
+        bench::InsertBars(
+            db.Connection()->Handle(), CUDBSeriesTable::TableNameFor(id, 0),
+            std::vector<std::string>(std::begin(kColumns), std::end(kColumns)), rows,
+            [](int row) { return kFirstDay + row; }, [](int row, int c) { return 100.0 + row * 0.01 + c; });
         return id;
     }
 };
@@ -350,7 +338,8 @@ void BM_SecondClientDuringManyNames(benchmark::State& state)
         pending.waitForFinished();
         read += Seconds(start);
         if (pending.reply().errorName() != "com.brelwick.Orvanta.Error.SubscriptOutOfRange") {
-            std::fprintf(stderr, "%s\n", qPrintable(pending.reply().errorName() + ": " + pending.reply().errorMessage()));
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(pending.reply().errorName() + ": " + pending.reply().errorMessage()));
             std::abort();
         }
         ++runs;

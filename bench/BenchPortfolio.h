@@ -18,11 +18,14 @@
 #include "foundation/time/Period.h"
 #include "tests/support/FakeServices.h"
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace bench {
 
@@ -104,6 +107,34 @@ inline std::int32_t LastFieldId(CUDBDatabase& db)
 }
 
 // A new daily series (name and ticker both name, left empty when name is) and its id.
+// Writes rows straight through SQLite into a value table, in one transaction: row r holds the date
+// dateOf(r) and, in the c-th of the named columns, valueOf(r, c). A bench brings its bars in so, so
+// that nothing of the program's own import runs before what it measures.
+template <class DateOf, class ValueOf>
+void InsertBars(sqlite3* raw, const std::string& table, const std::vector<std::string>& columns, int rows,
+                DateOf dateOf, ValueOf valueOf)
+{
+    std::string sql = "INSERT INTO \"" + table + "\" (\"Date\"";
+    for (const std::string& column : columns)
+        sql += ", \"" + column + "\"";
+    sql += ") VALUES (?";
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        sql += ", ?";
+    sql += ")";
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
+    sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int row = 0; row < rows; ++row) {
+        sqlite3_bind_double(insert, 1, dateOf(row));
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+            sqlite3_bind_double(insert, c + 2, valueOf(row, c));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+}
+
 inline long AddDailySeries(CUDBDatabase& db, const std::string& name)
 {
     CUDBDataSet data(&db);

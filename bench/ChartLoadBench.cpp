@@ -44,21 +44,11 @@ struct Portfolio : bench::ViewPortfolio {
         // A million rows go in through SQLite itself: the bench measures reading.
         sqlite3* raw = nullptr;
         sqlite3_open_v2(db->GetName().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        const std::string sql =
-            "INSERT INTO \"" + table + "\" (\"Date\", \"Close\", \"Open\", \"Volume\") VALUES (?, ?, ?, ?)";
-        sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
-        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int i = 0; i < kBars; ++i) {
-            sqlite3_bind_double(insert, 1, 40000.0 + i / 1440.0);
-            sqlite3_bind_double(insert, 2, 100.0 + (i % 997) * 0.01);
-            sqlite3_bind_double(insert, 3, 100.0 + (i % 991) * 0.01);
-            sqlite3_bind_double(insert, 4, 1000.0 + i % 5000);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(insert);
+        bench::InsertBars(
+            raw, table, {"Close", "Open", "Volume"}, kBars, [](int i) { return 40000.0 + i / 1440.0; },
+            [](int i, int c) {
+                return c == 0 ? 100.0 + (i % 997) * 0.01 : c == 1 ? 100.0 + (i % 991) * 0.01 : 1000.0 + i % 5000;
+            });
         sqlite3_close_v2(raw);
     }
 };

@@ -138,20 +138,9 @@ long addHeldSeries(CUDBDatabase& db)
     table.OpenOrCreate(true, 0);
     table.AddFieldColumn("Close", kFieldTypeValue);
     table.Close();
-    sqlite3* raw = db.Connection()->Handle();
-    const std::string sql =
-        "INSERT INTO \"" + CUDBSeriesTable::TableNameFor(series, 0) + "\" (\"Date\", \"Close\") VALUES (?, ?)";
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
-    sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (int row = 0; row < kHeldBars; ++row) {
-        sqlite3_bind_double(insert, 1, 30000.0 + row);
-        sqlite3_bind_double(insert, 2, 100.0 + row % 97);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_finalize(insert);
+    bench::InsertBars(
+        db.Connection()->Handle(), CUDBSeriesTable::TableNameFor(series, 0), {"Close"}, kHeldBars,
+        [](int row) { return 30000.0 + row; }, [](int row, int) { return 100.0 + row % 97; });
     return series;
 }
 
@@ -181,8 +170,10 @@ HeldRun runHeld(bench::ViewPortfolio& portfolio, long series, std::chrono::milli
             workers.emplace_back([&, w] {
                 manager.LockSeriesForRead(series, true);
                 ++reading;
-                CUDBDatabase* own = portfolio.pool->AcquirePortfolioDatabase("R" + std::to_string(w), kAcquireNoMessageBox);
-                const std::string sql = "SELECT SUM(\"Close\") FROM \"" + CUDBSeriesTable::TableNameFor(series, 0) + "\"";
+                CUDBDatabase* own =
+                    portfolio.pool->AcquirePortfolioDatabase("R" + std::to_string(w), kAcquireNoMessageBox);
+                const std::string sql =
+                    "SELECT SUM(\"Close\") FROM \"" + CUDBSeriesTable::TableNameFor(series, 0) + "\"";
                 const auto end = std::chrono::steady_clock::now() + hold;
                 while (own && std::chrono::steady_clock::now() < end) {
                     sqlite3_stmt* read = nullptr;

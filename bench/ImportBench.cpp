@@ -166,6 +166,59 @@ void BM_TextImportAgainstShell(benchmark::State& state)
 // the file goes into an existing series that holds its first 1,000 bars, which it keeps.
 BENCHMARK(BM_TextImportAgainstShell)->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+constexpr long kClientBars = 200000;
+constexpr int kClientCalls = 3;
+
+// Both longest calls in milliseconds under their names, and their ratio (ours to the peer's).
+void reportLongestCalls(benchmark::State& state, const char* oursName, double ours, const char* peerName, double peer)
+{
+    constexpr double kMilli = 1000.0;
+    state.counters[oursName] = benchmark::Counter(ours * kMilli);
+    state.counters[peerName] = benchmark::Counter(peer * kMilli);
+    state.counters["ratio"] = benchmark::Counter(ours / peer);
+}
+
+// What both client benchmarks stand on: the fake services for the run and the client's
+// 200,000-bar file; each run opens a new portfolio in a work directory of its own.
+struct ClientImportBench {
+    testsupport::FakeServices services;
+    foundation::AppServices* previous = foundation::InstallAppServices(&services);
+    Workspace ws;
+    std::filesystem::path csv = ws.dir / "client.csv";
+    int run = 0;
+
+    ClientImportBench() { writeCsv(csv, kClientBars); }
+    ~ClientImportBench() { foundation::InstallAppServices(previous); }
+    ClientImportBench(const ClientImportBench&) = delete;
+    ClientImportBench& operator=(const ClientImportBench&) = delete;
+
+    // Creates the next run's work directory and opens a new portfolio in it; returns the directory.
+    std::filesystem::path OpenNextRun(CUDBDatabase& db)
+    {
+        const auto dir = ws.dir / ("run" + std::to_string(run++));
+        std::filesystem::create_directories(dir);
+        foundation::App().SetWorkDirectory(dir.string());
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        return dir;
+    }
+
+    // The longest of a queue of client calls to import the file through the import manager, whose
+    // worker has finished them all when it returns.
+    double LongestQueuedCall(CUDBDatabase& db, benchmark::State& state) const
+    {
+        double longest = 0;
+        CImportManager manager(nullptr, &db);
+        for (int i = 0; i < kClientCalls; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!manager.ImportDataFromFile(1, {csv.string()}, true, 0))
+                state.SkipWithError("the client's file was refused");
+            longest = std::max(longest, seconds(start));
+        }
+        manager.WaitForWorker();
+        return longest;
+    }
+};
+
 // A client's queue of imports of a 200,000-bar file, each call made on the calling thread (the
 // main thread of the program, which must keep turning): the longest call of the queue, with the
 // import manager that reads each file on its worker, against the peer beside it: the same calls
@@ -173,47 +226,24 @@ BENCHMARK(BM_TextImportAgainstShell)->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Uni
 // Reports both longest calls in milliseconds and their ratio (target: far below 1).
 void BM_ClientImportCallAgainstWholePass(benchmark::State& state)
 {
-    constexpr long kBars = 200000;
-    constexpr int kCalls = 3;
-    testsupport::FakeServices services;
-    foundation::AppServices* previous = foundation::InstallAppServices(&services);
-    Workspace ws;
-    const auto csv = ws.dir / "client.csv";
-    writeCsv(csv, kBars);
+    ClientImportBench bench;
     double longestQueued = 0;
     double longestWhole = 0;
-    int run = 0;
     for (auto _ : state) {
-        const auto dir = ws.dir / ("run" + std::to_string(run++));
-        std::filesystem::create_directories(dir);
-        foundation::App().SetWorkDirectory(dir.string());
         CUDBDatabase db;
-        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
-        {
-            CImportManager manager(nullptr, &db);
-            for (int i = 0; i < kCalls; ++i) {
-                const auto start = std::chrono::steady_clock::now();
-                if (!manager.ImportDataFromFile(1, {csv.string()}, true, 0))
-                    state.SkipWithError("the client's file was refused");
-                longestQueued = std::max(longestQueued, seconds(start));
-            }
-            manager.WaitForWorker();
-        }
-        for (int i = 0; i < kCalls; ++i) {
+        bench.OpenNextRun(db);
+        longestQueued = std::max(longestQueued, bench.LongestQueuedCall(db, state));
+        for (int i = 0; i < kClientCalls; ++i) {
             CImportRequest request(1, &db);
             const auto start = std::chrono::steady_clock::now();
-            if (!request.CreateForFiles({csv.string()}, true, 0) || !request.PrepareTextFiles())
+            if (!request.CreateForFiles({bench.csv.string()}, true, 0) || !request.PrepareTextFiles())
                 state.SkipWithError("the whole pass refused the file");
             longestWhole = std::max(longestWhole, seconds(start));
             request.SetState(kRequestFinished);
         }
         db.Close();
     }
-    constexpr double kMilli = 1000.0;
-    state.counters["queued_call_ms"] = benchmark::Counter(longestQueued * kMilli);
-    state.counters["whole_pass_call_ms"] = benchmark::Counter(longestWhole * kMilli);
-    state.counters["ratio"] = benchmark::Counter(longestQueued / longestWhole);
-    foundation::InstallAppServices(previous);
+    reportLongestCalls(state, "queued_call_ms", longestQueued, "whole_pass_call_ms", longestWhole);
 }
 BENCHMARK(BM_ClientImportCallAgainstWholePass)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -224,45 +254,22 @@ BENCHMARK(BM_ClientImportCallAgainstWholePass)->Iterations(1)->Unit(benchmark::k
 // client's timeout).
 void BM_ClientImportCallAgainstCopy(benchmark::State& state)
 {
-    constexpr long kBars = 200000;
-    constexpr int kCalls = 3;
-    testsupport::FakeServices services;
-    foundation::AppServices* previous = foundation::InstallAppServices(&services);
-    Workspace ws;
-    const auto csv = ws.dir / "client.csv";
-    writeCsv(csv, kBars);
+    ClientImportBench bench;
     double longestCall = 0;
     double longestCopy = 0;
-    int run = 0;
     for (auto _ : state) {
-        const auto dir = ws.dir / ("run" + std::to_string(run++));
-        std::filesystem::create_directories(dir);
-        foundation::App().SetWorkDirectory(dir.string());
         CUDBDatabase db;
-        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
-        for (int i = 0; i < kCalls; ++i) {
+        const auto dir = bench.OpenNextRun(db);
+        for (int i = 0; i < kClientCalls; ++i) {
             const auto copy = dir / ("copy" + std::to_string(i) + ".csv");
             const auto start = std::chrono::steady_clock::now();
-            std::filesystem::copy_file(csv, copy);
+            std::filesystem::copy_file(bench.csv, copy);
             longestCopy = std::max(longestCopy, seconds(start));
         }
-        {
-            CImportManager manager(nullptr, &db);
-            for (int i = 0; i < kCalls; ++i) {
-                const auto start = std::chrono::steady_clock::now();
-                if (!manager.ImportDataFromFile(1, {csv.string()}, true, 0))
-                    state.SkipWithError("the client's file was refused");
-                longestCall = std::max(longestCall, seconds(start));
-            }
-            manager.WaitForWorker();
-        }
+        longestCall = std::max(longestCall, bench.LongestQueuedCall(db, state));
         db.Close();
     }
-    constexpr double kMilli = 1000.0;
-    state.counters["call_ms"] = benchmark::Counter(longestCall * kMilli);
-    state.counters["copy_ms"] = benchmark::Counter(longestCopy * kMilli);
-    state.counters["ratio"] = benchmark::Counter(longestCall / longestCopy);
-    foundation::InstallAppServices(previous);
+    reportLongestCalls(state, "call_ms", longestCall, "copy_ms", longestCopy);
 }
 BENCHMARK(BM_ClientImportCallAgainstCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,10 +6,10 @@
 
 #include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/series/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
@@ -83,26 +83,11 @@ struct Portfolio {
             table.AddFieldColumn(columnName(c), kFieldTypeValue);
         table.Close();
 
-        sqlite3* raw = db.Connection()->Handle();
-        std::string sql = "INSERT INTO \"" + Table(id) + "\" (\"Date\"";
+        std::vector<std::string> columns;
         for (int c = 0; c < kColumns; ++c)
-            sql += ", \"" + columnName(c) + "\"";
-        sql += ") VALUES (?";
-        for (int c = 0; c < kColumns; ++c)
-            sql += ", ?";
-        sql += ")";
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
-        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int row = 0; row < kRows; ++row) {
-            sqlite3_bind_double(insert, 1, kFirstDay + row);
-            for (int c = 0; c < kColumns; ++c)
-                sqlite3_bind_double(insert, c + 2, value(row, c));
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(insert);
+            columns.push_back(columnName(c));
+        bench::InsertBars(
+            db.Connection()->Handle(), Table(id), columns, kRows, [](int row) { return kFirstDay + row; }, value);
         return id;
     }
 

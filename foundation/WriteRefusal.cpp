@@ -18,14 +18,9 @@ std::string ReasonOf(long errorCode, int engineCode, const std::string& database
     // The turn among the program's own writers was not had: no other program is involved.
     if (engineCode == platform::kSqliteBusyOwnWriters)
         return "the " + database + " is busy with other work of this program";
-    switch (errorCode) {
-    case jet::kLocked:
-    case jet::kReadLocked:
-    case jet::kLockedBySession:
-    case jet::kCouldNotSaveLocked:
-    case jet::kFileInUse:
-    case jet::kTableInUse:
+    if (IsPassingRefusalCode(errorCode))
         return "the " + database + " is in use by another program";
+    switch (errorCode) {
     case jet::kDiskFull:
         return "the disk is full";
     case jet::kReadOnlyDatabase:
@@ -46,6 +41,7 @@ std::string WriteRefusalReason(const std::exception& failure, const std::string&
                                    : std::string();
 }
 
+// The lock codes: another program's hold (or the program's own writers past the patience).
 bool IsPassingRefusalCode(long errorCode)
 {
     switch (errorCode) {

@@ -10,6 +10,10 @@
 #include <QList>
 
 #include <cstring>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace automation::dbus {
 
@@ -37,6 +41,26 @@ QVariant Names(const std::vector<std::string>& names)
     for (const std::string& name : names)
         list.append(QString::fromStdString(name));
     return list;
+}
+
+// A bus argument as a parameter of the object model's type takes it.
+template <typename T> T FromBus(const QVariant& value)
+{
+    if constexpr (std::is_same_v<T, std::vector<std::string>>)
+        return Texts(value);
+    else
+        return DBusValue<T>::From(value);
+}
+
+// The method called on the object with the call's arguments, in order, as its parameters.
+template <typename Object, typename... Params>
+HRESULT CallWithArgs(Object& object, HRESULT (Object::*method)(Params...), const auto& call)
+{
+    return [&]<std::size_t... Index>(std::index_sequence<Index...>)
+    {
+        return (object.*method)(FromBus<std::decay_t<Params>>(call.Arg(static_cast<int>(Index)))...);
+    }
+    (std::index_sequence_for<Params...>{});
 }
 
 qint64 Padded(qint64 size, qint64 alignment)
@@ -78,34 +102,29 @@ void DBusObjectTree::BuildSeriesValues()
     const auto series = RowMaker<CAutoVQDataSeries, &CAutoVQDataSeries::SetID>(host);
     const auto group = RowMaker<CAutoVQGroup, &CAutoVQGroup::SetID>(host);
     auto arg = [](const Call& call, int index) { return call.Arg(index).toDouble(); };
+    // The run of a method that answers its result alone: the method called on the row object that
+    // `make` makes from the path's id, with the call's arguments.
+    const auto calls = [](auto make, auto method) {
+        return [make, method](const Call& call) {
+            auto object = make(call.id);
+            return Outcome{CallWithArgs(object, method, call), {}};
+        };
+    };
 
     const auto DS = AutoClassId::kDataSeries;
-    Add(DS, MethodKind::kWrites, {"AddDate", "d", "", {"date"}, [series, arg](const Call& call) {
-                                      auto object = series(call.id);
-                                      return Outcome{object.AddDate(arg(call, 0)), {}};
-                                  }});
+    Add(DS, MethodKind::kWrites, {"AddDate", "d", "", {"date"}, calls(series, &CAutoVQDataSeries::AddDate)});
     Add(DS, MethodKind::kWrites,
         {"AddDateWithStockData",
          "dddddd",
          "",
          {"date", "open", "high", "low", "close", "volume"},
-         [series, arg](const Call& call) {
-             auto object = series(call.id);
-             return Outcome{object.AddDateWithStockData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
-                                                        arg(call, 4), arg(call, 5)),
-                            {}};
-         }});
+         calls(series, &CAutoVQDataSeries::AddDateWithStockData)});
     Add(DS, MethodKind::kWrites,
         {"AddDateWithFuturesData",
          "ddddddd",
          "",
          {"date", "open", "high", "low", "close", "volume", "openInterest"},
-         [series, arg](const Call& call) {
-             auto object = series(call.id);
-             return Outcome{object.AddDateWithFuturesData(arg(call, 0), arg(call, 1), arg(call, 2), arg(call, 3),
-                                                          arg(call, 4), arg(call, 5), arg(call, 6)),
-                            {}};
-         }});
+         calls(series, &CAutoVQDataSeries::AddDateWithFuturesData)});
     // A read is refused before it is done when its answer could not cross the bus.
     auto bounded = [this, series](long id) {
         CAutoVQDataSeries object = series(id);
@@ -147,33 +166,21 @@ void DBusObjectTree::BuildSeriesValues()
     listed("GetAllData", &CAutoVQDataSeries::GetAllData);
     listed("GetRawData", &CAutoVQDataSeries::GetRawData);
     Add(DS, MethodKind::kWrites,
-        {"SetRawFieldValue", "sdd", "", {"field", "date", "value"}, [series, arg](const Call& call) {
-             auto object = series(call.id);
-             return Outcome{
-                 object.SetRawFieldValue(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
-         }});
+        {"SetRawFieldValue",
+         "sdd",
+         "",
+         {"field", "date", "value"},
+         calls(series, &CAutoVQDataSeries::SetRawFieldValue)});
 
     // The exports of both kinds of object.
     auto exports = [&](AutoClassId classId, auto make) {
+        using Object = decltype(make(0L));
         Add(classId, MethodKind::kReads,
-            {"ExportAllData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
-                 auto object = make(call.id);
-                 return Outcome{
-                     object.ExportAllData(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
-             }});
+            {"ExportAllData", "sdd", "", {"file", "start", "end"}, calls(make, &Object::ExportAllData)});
         Add(classId, MethodKind::kReads,
-            {"ExportData", "sasdd", "", {"file", "names", "start", "end"}, [make, arg](const Call& call) {
-                 auto object = make(call.id);
-                 return Outcome{object.ExportData(DBusValue<std::string>::From(call.Arg(0)), Texts(call.Arg(1)),
-                                                  arg(call, 2), arg(call, 3)),
-                                {}};
-             }});
+            {"ExportData", "sasdd", "", {"file", "names", "start", "end"}, calls(make, &Object::ExportData)});
         Add(classId, MethodKind::kReads,
-            {"ExportRawData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
-                 auto object = make(call.id);
-                 return Outcome{
-                     object.ExportRawData(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
-             }});
+            {"ExportRawData", "sdd", "", {"file", "start", "end"}, calls(make, &Object::ExportRawData)});
     };
     exports(DS, series);
     const auto G = AutoClassId::kGroup;
@@ -184,12 +191,7 @@ void DBusObjectTree::BuildSeriesValues()
          "iasiidd",
          "",
          {"sourceType", "tickers", "periodKind", "minutes", "start", "end"},
-         [group, arg](const Call& call) {
-             auto object = group(call.id);
-             return Outcome{object.ImportFromDataSource(call.Arg(0).toInt(), Texts(call.Arg(1)), call.Arg(2).toInt(),
-                                                        call.Arg(3).toInt(), arg(call, 4), arg(call, 5)),
-                            {}};
-         }});
+         calls(group, &CAutoVQGroup::ImportFromDataSource)});
     // A refused file's reason is the error's text, as the wizard's box would show it.
     Add(G, MethodKind::kWrites, {"ImportDataFromFile", "sb", "", {"file", "overwrite"}, [group](const Call& call) {
                                      auto object = group(call.id);
@@ -205,10 +207,8 @@ void DBusObjectTree::BuildSeriesValues()
                                          object.ImportDataFromFiles(Texts(call.Arg(0)), call.Arg(1).toBool(), &refusal);
                                      return Outcome{result, {}, QString::fromStdString(refusal)};
                                  }});
-    Add(G, MethodKind::kWrites, {"UpdateData", "bi", "", {"updateAll", "barsBack"}, [group](const Call& call) {
-                                     auto object = group(call.id);
-                                     return Outcome{object.UpdateData(call.Arg(0).toBool(), call.Arg(1).toInt()), {}};
-                                 }});
+    Add(G, MethodKind::kWrites,
+        {"UpdateData", "bi", "", {"updateAll", "barsBack"}, calls(group, &CAutoVQGroup::UpdateData)});
 }
 
 } // namespace automation::dbus

@@ -10,7 +10,6 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/ScopedPairs.h"
-#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
@@ -466,12 +465,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         inSavepoint = true;
     } catch (const CDaoException& e) {
         // Without its scope the deletion could not be given back: nothing is written.
-        const std::string reason = foundation::WriteRefusalReason(e);
-        if (!reason.empty())
-            foundation::LogFailureText(e); // the user reads the reason; the operation is the developer's
-        SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
-                     " No data was changed.",
-                 reason.empty() ? &e : nullptr);
+        setRefusedMergeError(e);
         s.failed = true;
         return false;
     }

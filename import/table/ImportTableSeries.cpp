@@ -5,7 +5,6 @@
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/values/UDBDataTradingData.h"
 #include "foundation/Guarded.h"
-#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
@@ -188,12 +187,7 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
             savepoint.emplace(*m_portfolio, "import_new_series");
         } catch (const CDaoException& e) {
             // Said as the merge says it: the file is held, nothing was written.
-            const std::string reason = foundation::WriteRefusalReason(e);
-            if (!reason.empty())
-                foundation::LogFailureText(e); // the user reads the reason; the operation is the developer's
-            SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
-                         " No data was changed.",
-                     reason.empty() ? &e : nullptr);
+            setRefusedMergeError(e);
             return;
         }
         {

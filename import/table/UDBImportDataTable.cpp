@@ -3,6 +3,7 @@
 #include "database/common/DetectPeriodFlags.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoFieldInfo.h"
 #include "foundation/dao/DaoSchema.h"
@@ -90,6 +91,16 @@ void CUDBImportDataTable::SetError(const std::string& text, const CDaoException*
     if (exception && exception->HasErrorInfo())
         m_errorText += ", SQL Description: " + exception->GetDescription();
     m_status = kStatusFailed;
+}
+
+void CUDBImportDataTable::setRefusedMergeError(const CDaoException& e)
+{
+    const std::string reason = foundation::WriteRefusalReason(e);
+    if (!reason.empty())
+        foundation::LogFailureText(e); // the user reads the reason; the operation is the developer's
+    SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
+                 " No data was changed.",
+             reason.empty() ? &e : nullptr);
 }
 
 bool CUDBImportDataTable::RemovePreviousTable()

@@ -161,6 +161,10 @@ private:
     bool readWorkingCopy(const std::function<void()>& read);
     struct MergeState;
     bool mergeStages(MergeState& s);
+    // The error of a merge whose write scope was refused: "Could not merge data because <reason>.
+    // No data was changed." (the operation only in the diagnostic log), or without a reason the
+    // failure's own description.
+    void setRefusedMergeError(const CDaoException& e);
     // The import range of the merge: from the digest when it can answer, else from the table.
     bool readDateRange(const std::string& dateColumn, const std::string& tickerColumn, const std::string& ticker,
                        foundation::DateTime& first, foundation::DateTime& last);

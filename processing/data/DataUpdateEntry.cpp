@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DbValue.h"
@@ -27,7 +28,7 @@ constexpr const char* kDateName = "Date";
 void reportUnlessPassing(const std::exception& e)
 {
     if (!foundation::IsPassingRefusal(e))
-        reportUnlessPassing(e);
+        foundation::App().ReportAnyException(e);
 }
 } // namespace
 

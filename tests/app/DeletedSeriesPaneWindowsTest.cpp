@@ -500,13 +500,9 @@ TEST_P(DeletedFieldWindows, TheWindowEndsOnceAsItsCancelAndNothingNamesTheField)
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString fieldPath =
-        userpath::BusClient::PathOf(bus.Call(bus.SeriesPath("KEPT"), "FindField", {QString::fromStdString(average)}));
+    const QString fieldPath = bus.FieldPath(bus.SeriesPath("KEPT"), average);
     ASSERT_FALSE(fieldPath.isEmpty());
-    const auto deleteIt = [&] {
-        const QDBusMessage reply = bus.Call(fieldPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    };
+    const auto deleteIt = [&] { bus.Answered(fieldPath, "Delete"); };
 
     const bool alone = c.window == FieldWindow::kChartOfTheField ||
                        c.window == FieldWindow::kChartOfTheFieldUnderItsDisplayProperties ||
@@ -1282,8 +1278,7 @@ TEST_F(DeletedDisplayField, ThePaneDropsItsColumn)
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString fieldPath =
-        userpath::BusClient::PathOf(bus.Call(bus.SeriesPath("KEPT"), "FindField", {QString::fromStdString(average)}));
+    const QString fieldPath = bus.FieldPath(bus.SeriesPath("KEPT"), average);
     ASSERT_FALSE(fieldPath.isEmpty());
     const QDBusMessage reply = bus.Call(fieldPath, "Delete");
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();

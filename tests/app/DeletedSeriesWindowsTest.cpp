@@ -4,6 +4,7 @@
 // and no saved view row is written for the series afterwards; the windows of another series stay
 // and keep their views.
 
+#include "ModalBoxesFail.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
@@ -392,14 +393,7 @@ TEST_F(NoticeOverTheSeriesSheet, TakesTheUsersClickAndEscapeAndTheSheetStays)
     app::QtDialogServices boxes;
     Dialogs().ShowThrough(&boxes);
     // A box of the deletion that comes modal in the notice's place is closed, and the test fails.
-    QTimer modalInstead;
-    QObject::connect(&modalInstead, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ADD_FAILURE() << box->windowTitle().toStdString() << " came as a modal box";
-            box->done(QMessageBox::Ok);
-        }
-    });
-    modalInstead.start(10);
+    const apptest::ModalBoxesFail modalInstead;
     const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
         auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
         sheet.SetActivePage(sheet.FieldsPage());

@@ -133,6 +133,25 @@ protected:
         return nullptr;
     }
 
+    // The series WAVE of 40 bars and its moving average of 3, added through the frame's wizard and
+    // computed.
+    struct AveragedWave {
+        long series = 0;
+        std::string name;
+        long field = 0;
+    };
+    // Makes them; a fatal failure when either is not made (call it under ASSERT_NO_FATAL_FAILURE).
+    void AddAveragedWave(AveragedWave& made)
+    {
+        made.series = ImportWaveSeries("WAVE", 40).id;
+        ASSERT_NE(made.series, 0);
+        made.name = AddFunctionField(made.series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+        ASSERT_FALSE(made.name.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        made.field = FieldId(made.name);
+        ASSERT_NE(made.field, 0);
+    }
+
     long Number(const std::string& select, const std::string& parameter) { return ReadNumber(select, parameter); }
     long Alerts(long field, int type)
     {
@@ -338,13 +357,9 @@ TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
 // while the rename waits to be applied.
 TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedWithoutARunawayWarning)
 {
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
     processing::CTaskManager& tasks = Processing().TaskManager();
 
     for (const char* period : {"5", "7"}) {
@@ -385,13 +400,9 @@ TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedW
 // the sheet open, Yes stores the sheet's period.
 TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedMeanwhile)
 {
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
     app::AutomationSetup automation(App()); // the object model, without the session bus
     const auto stored = [&] {
         return ReadRow("SELECT f.[Name], i.[Numeric Value] FROM [Fields] f JOIN [Field Inputs] i ON "
@@ -623,18 +634,12 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 // field that is gone.
 TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted)
 {
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString seriesPath = client.SeriesPath("WAVE");
-    const QString fieldPath =
-        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(name)}));
+    const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), name);
     ASSERT_FALSE(fieldPath.isEmpty());
 
     bool listedBefore = false;
@@ -645,8 +650,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
         dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
         const auto listed = [&] { return fields->Tree()->FindItem(name) != nullptr; };
         listedBefore = listed();
-        const QDBusMessage deleted = client.Call(fieldPath, "Delete");
-        EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+        client.Answered(fieldPath, "Delete");
         followed = userpath::WaitFor([&] { return !listed(); });
         dialog.EndWithCancel();
     });
@@ -716,8 +720,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicks
         ASSERT_TRUE(WaitUntilIdle());
         const long chosen = FieldId(chosenName);
         ASSERT_NE(chosen, 0);
-        const QString chosenPath =
-            userpath::BusClient::PathOf(bus.Call(seriesPath, "FindField", {QString::fromStdString(chosenName)}));
+        const QString chosenPath = bus.FieldPath(seriesPath, chosenName);
         ASSERT_FALSE(chosenPath.isEmpty());
         const long fieldsBefore = Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId);
         const int toldBefore = Dialogs().CountTitled("Field Deleted");
@@ -991,28 +994,15 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefu
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
     const QString root = QStringLiteral("/com/brelwick/Orvanta");
-    const QString seriesPath = root + "/DataSeries/" + QString::number(series);
-    const QString close = userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QStringLiteral("Close")}));
-    ASSERT_FALSE(close.isEmpty());
-    const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
-    const auto replied = [](const QDBusMessage& reply) {
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    };
+    const userpath::BusClient::SeriesPaths paths = client.PathsOfSeries(series);
+    ASSERT_FALSE(paths.close.isEmpty());
 
     std::vector<QString> saved;
     std::vector<std::string> refused;
     for (int i = 0; i < kSavesBesideProcessing; ++i) {
-        const QString field = userpath::BusClient::PathOf(client.Call(seriesPath, "NewCalculationField"));
+        const QString field = client.BuildCalculationField(paths.series, kMovingAverage, paths.close, double(2 + i),
+                                                           QStringLiteral("Average %1").arg(2 + i));
         ASSERT_FALSE(field.isEmpty());
-        replied(client.Call(field, "SetFunction", {object(root + "/Function/" + QString::number(kMovingAverage))}));
-        QStringList inputs;
-        for (const QDBusObjectPath& path :
-             qdbus_cast<QList<QDBusObjectPath>>(client.Call(field, "GetInputs").arguments().value(0)))
-            inputs << path.path();
-        ASSERT_EQ(inputs.size(), 2);
-        replied(client.Call(inputs[0], "SetField", {object(close)}));
-        replied(client.Call(inputs[1], "SetValue", {double(2 + i)}));
-        replied(client.Call(field, "SetName", {QStringLiteral("Average %1").arg(2 + i)}));
         const QDBusMessage reply = client.Call(field, "Save");
         if (reply.type() == QDBusMessage::ReplyMessage)
             saved.push_back(field);
@@ -1221,15 +1211,10 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
     ASSERT_NE(series, 0);
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
-        const QDBusMessage reply = client.Call(path, member, arguments);
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
-            << member.toStdString() << ": " << reply.errorMessage().toStdString();
-        return reply;
+    const auto call = [&client](const QString& path, const QString& member, const QVariantList& arguments = {}) {
+        return client.Answered(path, member, arguments);
     };
-    const auto path = [](const QDBusMessage& reply) {
-        return QVariant::fromValue(QDBusObjectPath(userpath::BusClient::PathOf(reply)));
-    };
+    const auto path = &userpath::BusClient::PathArgument;
     const QString seriesPath = "/com/brelwick/Orvanta/DataSeries/" + QString::number(series);
     // Close plus one, made as the README's example makes it.
     const QString field = userpath::BusClient::PathOf(call(seriesPath, "NewCalculationField"));
@@ -1790,6 +1775,18 @@ enum class FieldPicker { NewSpreadsheet, ChartAddChangeFields, PortfolioDisplay,
 enum class DeletedWhen { BeforeItOpens, WhileItIsOpen };
 using PickerCase = std::tuple<FieldPicker, DeletedWhen>;
 
+// Where the user stands before the picker's command: the series clicked in the portfolio pane, and
+// for a chart's Add/Change Fields a chart of it opened.
+void StandWhereThePickerOpens(userpath::UserProgram& program, long series, FieldPicker picker)
+{
+    ASSERT_TRUE(program.ClickPortfolioRow(series, 1));
+    if (picker == FieldPicker::ChartAddChangeFields) {
+        ASSERT_TRUE(program.Trigger(app::kCmdNewChart));
+        ASSERT_TRUE(userpath::WaitFor([&] { return program.Frame().MdiArea()->activeSubWindow() != nullptr; }));
+        ASSERT_TRUE(program.WaitUntilIdle());
+    }
+}
+
 class AFieldAClientDeletedLeavesTheList : public FieldsAsTheUserEditsThem,
                                           public testing::WithParamInterface<PickerCase> {};
 
@@ -1841,21 +1838,11 @@ TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
 
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString seriesPath = client.SeriesPath("WAVE");
-    const QString fieldPath =
-        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(deletedName)}));
+    const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), deletedName);
     ASSERT_FALSE(fieldPath.isEmpty());
-    const auto deleteOverTheBus = [&] {
-        const QDBusMessage reply = client.Call(fieldPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    };
+    const auto deleteOverTheBus = [&] { client.Answered(fieldPath, "Delete"); };
 
-    ASSERT_TRUE(ClickPortfolioRow(series, 1));
-    if (picker == FieldPicker::ChartAddChangeFields) {
-        ASSERT_TRUE(Trigger(app::kCmdNewChart));
-        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
-        ASSERT_TRUE(WaitUntilIdle());
-    }
+    ASSERT_NO_FATAL_FAILURE(StandWhereThePickerOpens(*this, series, picker));
     if (when == DeletedWhen::BeforeItOpens) {
         deleteOverTheBus();
         ASSERT_TRUE(WaitUntilIdle());
@@ -1974,26 +1961,16 @@ bool ListsField(CViewSelectDialog& dialog, long fieldId)
 TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
 {
     const FieldPicker picker = GetParam();
-    const long series = ImportWaveSeries("WAVE", 40).id;
-    ASSERT_NE(series, 0);
-    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(WaitUntilIdle());
-    const long field = FieldId(name);
-    ASSERT_NE(field, 0);
+    AveragedWave wave;
+    ASSERT_NO_FATAL_FAILURE(AddAveragedWave(wave));
+    const auto& [series, name, field] = wave;
 
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString fieldPath = userpath::BusClient::PathOf(
-        client.Call(client.SeriesPath("WAVE"), "FindField", {QString::fromStdString(name)}));
+    const QString fieldPath = client.FieldPath(client.SeriesPath("WAVE"), name);
     ASSERT_FALSE(fieldPath.isEmpty());
 
-    ASSERT_TRUE(ClickPortfolioRow(series, 1));
-    if (picker == FieldPicker::ChartAddChangeFields) {
-        ASSERT_TRUE(Trigger(app::kCmdNewChart));
-        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
-        ASSERT_TRUE(WaitUntilIdle());
-    }
+    ASSERT_NO_FATAL_FAILURE(StandWhereThePickerOpens(*this, series, picker));
     const auto windowsBefore = Frame().MdiArea()->subWindowList().size();
 
     bool chosen = false, stayed = false, keptOnList = true, accepted = false, othersLeft = false;
@@ -2010,8 +1987,7 @@ TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
         // Another field beside it, for the next OK to show.
         if (dialog.SelectedFields().size() < 2 && Choose(*dialog.Tree(), "Close"))
             userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields"));
-        const QDBusMessage reply = client.Call(fieldPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        client.Answered(fieldPath, "Delete");
         const int before = Dialogs().CountTitled("Field Deleted");
         userpath::Click(dialog.OkButton());
         told = Dialogs().CountTitled("Field Deleted") - before;

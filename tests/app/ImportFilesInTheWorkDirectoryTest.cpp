@@ -2,6 +2,7 @@
 // wizard: its warnings in "VQImport.log", and no working copies once the program has ended, however
 // it ended.
 
+#include "ChildProgram.h"
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
@@ -78,15 +79,7 @@ constexpr const char* kChildInWizard = "wizard";
 // The program in a child process, as the user runs it: it takes the signals as the program does,
 // starts as a first start does, imports two files through the wizard, says where its folders are
 // and then runs the event loop as the program's main does, to its end. Started by ProgramChild only.
-class ImportingChild : public testing::Test, public userpath::UserProgram {
-protected:
-    void SetUp() override
-    {
-        EndOnSignals();
-        ASSERT_TRUE(Start());
-    }
-    void TearDown() override { Stop(); }
-};
+class ImportingChild : public ChildProgramTest {};
 
 TEST_F(ImportingChild, DISABLED_ChildProgram)
 {
@@ -102,81 +95,27 @@ TEST_F(ImportingChild, DISABLED_ChildProgram)
     } else {
         std::cout << "READY" << std::endl;
     }
-    const int loop = QApplication::exec();
-    const int code = App().ExitInstance();
-    // The application object goes as it does at the end of main; the folders stay for the parent.
-    Program().Stop();
-    std::fflush(nullptr);
-    std::_Exit(code != 0 ? code : loop);
+    RunChildProgramToItsEnd(*this);
 }
 
 // This test binary started again on the child test above.
-class ProgramChild {
+class ProgramChild : public ChildRun {
 public:
-    ~ProgramChild()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        if (!m_scratch.empty()) {
-            std::error_code ignored;
-            fs::remove_all(m_scratch, ignored);
-        }
-    }
     // Started and through its imports (and, as asked, in the wizard); false (with a test failure)
     // when it ended before.
     bool Start(const char* then = kChildIdle)
     {
         QProcessEnvironment environment = userpath::ChildTestEnvironment();
         environment.insert(kChildVariable, then);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {"--gtest_filter=ImportingChild.DISABLED_ChildProgram", "--gtest_also_run_disabled_tests"});
-        if (!m_process.waitForStarted()) {
+        if (!ChildRun::Start("ImportingChild.DISABLED_ChildProgram", environment)) {
             ADD_FAILURE() << "the child did not start";
             return false;
         }
-        m_pid = static_cast<pid_t>(m_process.processId());
-        std::string output;
-        bool ready = false;
-        userpath::WaitFor([&] {
-            while (m_process.canReadLine()) {
-                const std::string line = m_process.readLine().trimmed().toStdString();
-                output += line + "\n";
-                if (line.rfind("SCRATCH ", 0) == 0)
-                    m_scratch = line.substr(8);
-                if (line.rfind("WORK ", 0) == 0)
-                    m_work = line.substr(5);
-                ready = ready || line == "READY";
-            }
-            return ready || m_process.state() == QProcess::NotRunning;
-        });
-        if (!ready || m_work.empty())
-            ADD_FAILURE() << "the child ended before it was ready:\n" << output;
-        return ready && !m_work.empty();
+        const bool ready = ReadUntil("READY");
+        if (!ready || Work().empty())
+            ADD_FAILURE() << "the child ended before it was ready:\n" << Output();
+        return ready && !Work().empty();
     }
-    void Signal(int signal) { ::kill(m_pid, signal); }
-    std::string Pid() const { return std::to_string(m_pid); }
-    // Waits for the end; false (with a test failure) when it did not come.
-    bool WaitForEnd()
-    {
-        const bool ended = userpath::WaitFor([&] { return m_process.state() == QProcess::NotRunning; });
-        if (!ended)
-            ADD_FAILURE() << "the child did not end";
-        return ended;
-    }
-    bool EndedNormally() const { return m_process.exitStatus() == QProcess::NormalExit; }
-    int ExitCode() const { return m_process.exitCode(); }
-    const fs::path& Scratch() const { return m_scratch; }
-    const fs::path& Work() const { return m_work; }
-
-private:
-    QProcess m_process;
-    pid_t m_pid = 0;
-    fs::path m_scratch;
-    fs::path m_work;
 };
 
 // A value that cannot be read and a line that does not fit the layout are warned of in a message

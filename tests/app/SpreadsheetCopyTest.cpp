@@ -406,6 +406,26 @@ struct ClientWrites {
     }
 };
 
+// The boxes met were two, "Confirm Modify" and then the second: each a modal box of the user's
+// that took the keyboard and was closed by its key; and the client's two writes during each were
+// told busy.
+void ExpectTwoBoxesOfTheUser(const std::vector<userpath::BoxesOnTheScreen::Met>& met, const std::string& second,
+                             const ClientWrites& writes)
+{
+    ASSERT_EQ(met.size(), 2u);
+    EXPECT_EQ(met[0].title, "Confirm Modify");
+    EXPECT_EQ(met[1].title, second);
+    for (const userpath::BoxesOnTheScreen::Met& box : met) {
+        SCOPED_TRACE(box.title);
+        EXPECT_TRUE(box.modal) << "came as a notice";
+        EXPECT_TRUE(box.keyboard);
+        EXPECT_TRUE(box.closedByTheKey);
+    }
+    ASSERT_EQ(writes.answers.size(), 4u);
+    for (const auto& [call, result] : writes.answers)
+        EXPECT_EQ(result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << call << " was served";
+}
+
 // The paste of "abc" and a number on the line below into the Close column, as the program shows
 // its boxes on the screen: "Confirm Modify" and then "Numeric Field" for the text are both modal
 // boxes of the user's paste that take the keyboard (Return answers each); nothing of the paste is
@@ -439,18 +459,7 @@ TEST_F(SpreadsheetPaste, BothBoxesOfAPasteAreTheUsersAndAClientsWritesAreToldBus
         ASSERT_TRUE(WaitUntilIdle());
         met = screen.Boxes();
     }
-    ASSERT_EQ(met.size(), 2u);
-    EXPECT_EQ(met[0].title, "Confirm Modify");
-    EXPECT_EQ(met[1].title, "Numeric Field");
-    for (const userpath::BoxesOnTheScreen::Met& box : met) {
-        SCOPED_TRACE(box.title);
-        EXPECT_TRUE(box.modal) << "came as a notice";
-        EXPECT_TRUE(box.keyboard);
-        EXPECT_TRUE(box.closedByTheKey);
-    }
-    ASSERT_EQ(writes.answers.size(), 4u);
-    for (const auto& [call, result] : writes.answers)
-        EXPECT_EQ(result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << call << " was served";
+    ASSERT_NO_FATAL_FAILURE(ExpectTwoBoxesOfTheUser(met, "Numeric Field", writes));
     for (const std::string& stored : storedWhileUp)
         EXPECT_EQ(stored, numberCloseBefore) << "the paste was stored while its box was up";
     EXPECT_EQ(Stored(numberDate, "Close"), "62.2200");
@@ -625,18 +634,7 @@ TEST_F(SpreadsheetTypedValue, AMistypedValueKeepsItsTextToBeCorrectedAndAClients
         ASSERT_TRUE(WaitUntilIdle());
         met = screen.Boxes();
     }
-    ASSERT_EQ(met.size(), 2u);
-    EXPECT_EQ(met[0].title, "Confirm Modify");
-    EXPECT_EQ(met[1].title, "Orvanta");
-    for (const userpath::BoxesOnTheScreen::Met& box : met) {
-        SCOPED_TRACE(box.title);
-        EXPECT_TRUE(box.modal) << "came as a notice";
-        EXPECT_TRUE(box.keyboard);
-        EXPECT_TRUE(box.closedByTheKey);
-    }
-    ASSERT_EQ(writes.answers.size(), 4u);
-    for (const auto& [call, result] : writes.answers)
-        EXPECT_EQ(result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << call << " was served";
+    ASSERT_NO_FATAL_FAILURE(ExpectTwoBoxesOfTheUser(met, "Orvanta", writes));
     EXPECT_EQ(Stored(date, "Close"), before);
     EXPECT_EQ(ReadRow("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", std::to_string(m_series)), "1");
 

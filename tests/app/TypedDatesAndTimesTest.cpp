@@ -198,6 +198,30 @@ protected:
     {
         return Open<app::ChartWindow>(series, views::CPortfolioTreeWindow::kCmdDisplayChartDialog);
     }
+    // The series' spreadsheet opened from the pane, its grid loaded; null (with a test failure) when
+    // it did not open or load.
+    CSeriesGridView* OpenLoadedSpreadsheet(long series)
+    {
+        auto* sheet = Open<app::SpreadsheetWindow>(series, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+        if (!sheet) {
+            ADD_FAILURE() << "no spreadsheet of the series opened";
+            return nullptr;
+        }
+        CSeriesGridView& grid = sheet->View();
+        if (!userpath::WaitFor([&] { return !grid.IsLoading(); })) {
+            ADD_FAILURE() << "the spreadsheet did not load";
+            return nullptr;
+        }
+        return &grid;
+    }
+    // Remove Data... from the cell menu of the grid's row, as the user's right click chooses it;
+    // whether the command ran.
+    static bool RemoveDataAtRow(CSeriesGridView& grid, int row)
+    {
+        grid.setCurrentIndex(grid.Model().index(row, 0));
+        grid.BuildContextMenu(row, 0);
+        return grid.RunCommand(CSeriesGridView::kCmdRemoveData);
+    }
     // The pane's command for a window of the series, its fields as the view offers them.
     template <class Window> Window* Open(long series, int command)
     {
@@ -477,11 +501,9 @@ TEST_P(TypedInTheUsersLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedNextI
         // A host of dates only: the date typed after the box is taken on leaving, not left as
         // text for OK to read.
         SCOPED_TRACE("Remove Data... of the spreadsheet");
-        app::SpreadsheetWindow* sheet =
-            Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
-        ASSERT_NE(sheet, nullptr);
-        CSeriesGridView& grid = sheet->View();
-        ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+        CSeriesGridView* loaded = OpenLoadedSpreadsheet(id);
+        ASSERT_NE(loaded, nullptr);
+        CSeriesGridView& grid = *loaded;
         const userpath::DialogWatch remove =
             WhenOpens<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
                 const auto& c = dialog.GetControls();
@@ -502,9 +524,7 @@ TEST_P(TypedInTheUsersLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedNextI
                 EXPECT_EQ(QDate(held.GetYear(), held.GetMonth(), held.GetDay()), QDate(2023, 2, 15));
                 dialog.reject();
             });
-        grid.setCurrentIndex(grid.Model().index(3, 0));
-        grid.BuildContextMenu(3, 0);
-        grid.RunCommand(CSeriesGridView::kCmdRemoveData);
+        RemoveDataAtRow(grid, 3);
         EXPECT_TRUE(remove.Ran());
         ASSERT_TRUE(WaitUntilIdle());
     }
@@ -646,11 +666,9 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
     EXPECT_EQ(ReadRow(bars, ""), barsBefore);
 
     // The spreadsheet's Remove Data...: OK, or a click into the other picker.
-    app::SpreadsheetWindow* sheet =
-        Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
-    ASSERT_NE(sheet, nullptr);
-    CSeriesGridView& grid = sheet->View();
-    ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+    CSeriesGridView* loaded = OpenLoadedSpreadsheet(id);
+    ASSERT_NE(loaded, nullptr);
+    CSeriesGridView& grid = *loaded;
     const userpath::DialogWatch remove =
         WhenOpens<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
             const auto& c = dialog.GetControls();
@@ -661,9 +679,7 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
             ExpectEscapeLetsItGo(dialog, c.startDate, typed);
             hosts.push_back("Remove Data");
         });
-    grid.setCurrentIndex(grid.Model().index(3, 0));
-    grid.BuildContextMenu(3, 0);
-    EXPECT_FALSE(grid.RunCommand(CSeriesGridView::kCmdRemoveData));
+    EXPECT_FALSE(RemoveDataAtRow(grid, 3));
     EXPECT_TRUE(remove.Ran());
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(ReadRow(bars, ""), barsBefore);

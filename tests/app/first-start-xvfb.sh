@@ -27,6 +27,7 @@ pid=""
 here=$(dirname "$0")
 . "$here/../support/stop-programs.sh"
 . "$here/../support/window-manager.sh"
+. "$here/../support/wait-for.sh"
 trap 'stop $pid $wm_pid; rm -rf "$scratch"' EXIT
 unset QT_QPA_PLATFORM ORVANTA_WORK_DIR ORVANTA_NO_FIRST_START_QUESTIONS
 start_window_manager "$manager" "$scratch/wm.log"
@@ -39,14 +40,6 @@ deep_blue=143c78
 # The banner's height: the body of the page lies below it.
 banner=110
 
-wait_for() {
-    deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 fail() {
     echo "$run ($name): $*" >&2
     "$grab" "$artifacts/failed-$run.png" >/dev/null 2>&1 || true

@@ -19,21 +19,13 @@ scratch=$(mktemp -d)
 pid=""
 . "$(dirname "$0")/../support/stop-programs.sh"
 . "$(dirname "$0")/../support/window-manager.sh"
+. "$(dirname "$0")/../support/wait-for.sh"
 trap 'stop $pid $wm_pid; rm -rf "$scratch"' EXIT
 start_window_manager "${ORVANTA_TEST_WM:-}" "$scratch/wm.log"
 unset QT_QPA_PLATFORM ORVANTA_WORK_DIR
 marker=BWVQWork.loading
 reminder="Register for the Solution Service Reminder"
 
-# wait_for SECONDS COMMAND...: true once the command succeeds, false when the deadline passed.
-wait_for() {
-    deadline=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 window_up() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1\""; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 fail() {

@@ -9,6 +9,7 @@
 #include "platform/SqliteStatement.h"
 #include "platform/WriteGate.h"
 #include "support/FakeServices.h"
+#include "support/OutsideWriteHold.h"
 
 #include <gtest/gtest.h>
 
@@ -52,28 +53,7 @@ public:
     std::function<void(const std::string& name)> onAddTask;    // called inside AddTask, on its thread
 };
 
-// Another program's hold of the database's write lock until its end: a connection of its own
-// inside BEGIN IMMEDIATE. The program's writers wait their patience and are refused; while it is
-// held the patience (every thread's) is kRefusingPatience, not the default's seconds.
-class OutsideWriteHold {
-public:
-    static constexpr std::chrono::milliseconds kRefusingPatience{500};
-
-    explicit OutsideWriteHold(const std::string& file) : m_connection(file, platform::SqliteConnection::Options{})
-    {
-        m_connection.Exec("BEGIN IMMEDIATE");
-        m_patienceBefore = platform::SetWritePatience(kRefusingPatience);
-    }
-    ~OutsideWriteHold()
-    {
-        m_connection.Exec("ROLLBACK");
-        platform::SetWritePatience(m_patienceBefore);
-    }
-
-private:
-    platform::SqliteConnection m_connection;
-    std::chrono::milliseconds m_patienceBefore{};
-};
+using testsupport::OutsideWriteHold;
 
 class PortfolioFixture : public ::testing::Test {
 protected:

@@ -148,35 +148,41 @@ TEST_F(ImportRequestTest, FailedCopyKeepsTheOldBars)
 }
 
 // Another program holds the portfolio's write lock through the whole merge: the merge's scope
-// cannot open, so nothing is deleted or copied, and the series' note says why.
+// cannot open, so nothing is deleted or copied, and the series' note says why; a new series' scope
+// likewise, so no series is made.
 TEST_F(ImportRequestTest, AMergeWhoseScopeCannotOpenWritesNothingAndSaysWhy)
 {
     importFiles({writeFile("msft.txt", kFirstFile)}, false);
     const long id = seriesId("MSFT");
     ASSERT_GT(id, 0);
     const std::string before = bars(id);
-    const std::string path = writeFile("MSFT.csv", kSecondFile);
-    std::string note;
-    int state = 0;
-    CImportRequest request(1, &m_db);
-    ASSERT_TRUE(request.CreateForFiles({path}, true, 0));
-    // The file's own pass (its working copy and test attach) before the other program holds the lock.
-    ASSERT_TRUE(request.PrepareTextFiles());
-    request.SetState(kRequestReady);
-    {
-        importtest::OutsideWriteHold hold(m_db.GetName());
-        request.Run(0);
+    struct Case {
+        const char* file;
+        const char* ticker;
+    };
+    for (const Case c : {Case{"MSFT.csv", "MSFT"}, Case{"IBM.csv", "IBM"}}) {
+        SCOPED_TRACE(c.ticker);
+        const std::string path = writeFile(c.file, kSecondFile);
+        CImportRequest request(1, &m_db);
+        ASSERT_TRUE(request.CreateForFiles({path}, true, 0));
+        // The file's own pass (its working copy and test attach) before the other program holds the lock.
+        ASSERT_TRUE(request.PrepareTextFiles());
+        request.SetState(kRequestReady);
+        {
+            importtest::OutsideWriteHold hold(m_db.GetName());
+            request.Run(0);
+        }
+        const CImportDataTreeNode* node = request.GetTree()->GetFirstChild()->GetFirstChild();
+        const std::string note = node->GetNote();
+        EXPECT_EQ(node->GetState(), kStateFailed);
+        EXPECT_EQ(note.rfind("Could not merge data because the portfolio is in use by another program. No data was "
+                             "changed.",
+                             0),
+                  0u)
+            << note;
     }
-    const CImportDataTreeNode* node = request.GetTree()->GetFirstChild()->GetFirstChild();
-    note = node->GetNote();
-    state = node->GetState();
-    EXPECT_EQ(state, kStateFailed);
-    EXPECT_EQ(note.rfind("Could not merge data because the portfolio is in use by another program. No data was "
-                         "changed.",
-                         0),
-              0u)
-        << note;
     EXPECT_EQ(bars(id), before);
+    EXPECT_EQ(rows("SELECT count(*) FROM [Data] WHERE [Ticker] = 'IBM'"), "0\n") << "no new series was made";
 }
 
 TEST_F(ImportRequestTest, ASeriesTheTargetGroupCannotTakeFailsWithItsBarsKept)

@@ -4,6 +4,7 @@
 
 #include "app/setup/AutomationSetup.h"
 
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 
@@ -91,9 +92,59 @@ QString BusClient::PathOf(const QDBusMessage& reply)
     return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
 }
 
+QVariant BusClient::PathArgument(const QDBusMessage& reply)
+{
+    return QVariant::fromValue(QDBusObjectPath(PathOf(reply)));
+}
+
+QDBusMessage BusClient::Answered(const QString& path, const QString& member, const QVariantList& arguments)
+{
+    QDBusMessage reply = Call(path, member, arguments);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << member.toStdString() << ": " << reply.errorMessage().toStdString();
+    return reply;
+}
+
 QString BusClient::SeriesPath(const QString& ticker)
 {
     return PathOf(Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {ticker}));
+}
+
+QString BusClient::FieldPath(const QString& seriesPath, const std::string& name)
+{
+    return PathOf(Call(seriesPath, "FindField", {QString::fromStdString(name)}));
+}
+
+BusClient::SeriesPaths BusClient::PathsOfSeries(long seriesId)
+{
+    SeriesPaths paths;
+    paths.series = "/com/brelwick/Orvanta/DataSeries/" + QString::number(seriesId);
+    paths.close = PathOf(Call(paths.series, "FindField", {QStringLiteral("Close")}));
+    return paths;
+}
+
+QString BusClient::BuildCalculationField(const QString& seriesPath, long function, const QString& input, double value,
+                                         const QString& name)
+{
+    const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
+    const auto answered = [](const QDBusMessage& reply) {
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+    const QString field = PathOf(Call(seriesPath, "NewCalculationField"));
+    if (field.isEmpty()) {
+        ADD_FAILURE() << "no new calculation field of " << seriesPath.toStdString();
+        return {};
+    }
+    answered(Call(field, "SetFunction", {object("/com/brelwick/Orvanta/Function/" + QString::number(function))}));
+    const QList<QDBusObjectPath> inputs =
+        qdbus_cast<QList<QDBusObjectPath>>(Call(field, "GetInputs").arguments().value(0));
+    EXPECT_EQ(inputs.size(), 2) << "inputs of the new field's function";
+    if (inputs.size() != 2)
+        return {};
+    answered(Call(inputs[0].path(), "SetField", {object(input)}));
+    answered(Call(inputs[1].path(), "SetValue", {value}));
+    answered(Call(field, "SetName", {name}));
+    return field;
 }
 
 } // namespace userpath

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <string>
 
 namespace app {
 class AutomationSetup;
@@ -38,11 +39,32 @@ public:
     // or the timeout passed; for a second client beside the one the test's thread drives.
     QDBusMessage CallFromAnyThread(const QString& path, const QString& member, int timeoutMs,
                                    const QVariantList& arguments = {});
+    // The same call, expected to be answered: a test failure naming the member and the error where
+    // it is not.
+    QDBusMessage Answered(const QString& path, const QString& member, const QVariantList& arguments = {});
     // The object path a method handed out (its first answer).
     static QString PathOf(const QDBusMessage& reply);
+    // That path as an argument of another call (an "o").
+    static QVariant PathArgument(const QDBusMessage& reply);
     // The object path of the series with the ticker, as the application's FindDataSeries hands it
     // out; empty when there is none.
     QString SeriesPath(const QString& ticker);
+    // The object path of the series' field of the name, as FindField hands it out; empty when it
+    // hands out none.
+    QString FieldPath(const QString& seriesPath, const std::string& name);
+    // The paths a client works with on one series: the series' own and its Close field's, as
+    // FindField hands that out (empty when it hands out none).
+    struct SeriesPaths {
+        QString series;
+        QString close;
+    };
+    SeriesPaths PathsOfSeries(long seriesId);
+    // A new calculation field of the series as a client builds one, not saved: the function of the
+    // id, the field at `input` as its first input and the value as its second, the name. Each
+    // setting is expected to answer (a test failure where one does not). The new field's path;
+    // empty (with a test failure) when no field came or its function has not two inputs.
+    QString BuildCalculationField(const QString& seriesPath, long function, const QString& input, double value,
+                                  const QString& name);
     // The result code an error answer names ("0x80070057: ..."); S_OK (0) for a reply.
     static long ResultOf(const QDBusMessage& reply);
     // The object model the server answers with, for calls the test makes in its own process.

@@ -1,4 +1,5 @@
 #include "app/services/DialogServices.h"
+#include "ModalBoxesFail.h"
 #include "app/frame/MainFrame.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "foundation/GlobalLockState.h"
@@ -247,14 +248,7 @@ TEST(QtDialogs, ANoticeOverAModalSheetTakesItsClickAndItsEscape)
     std::vector<QPoint> stackedAt;
     bool laterClick = false; // the notice took its click over a modal window opened after it
     // A box that comes modal in a notice's place is closed, and the test fails.
-    QTimer modalInstead;
-    QObject::connect(&modalInstead, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ADD_FAILURE() << box->windowTitle().toStdString() << " came as a modal box";
-            box->done(QMessageBox::Ok);
-        }
-    });
-    modalInstead.start(10);
+    const apptest::ModalBoxesFail modalInstead;
     QTimer::singleShot(0, &series, [&] {
         for (auto& [close, outcome] : outcomes) {
             SCOPED_TRACE(close == Close::kClick ? "a click on OK" : "Escape");

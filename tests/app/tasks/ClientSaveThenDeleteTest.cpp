@@ -6,9 +6,6 @@
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-
 #include <string>
 #include <vector>
 
@@ -26,11 +23,8 @@ TEST_F(ClientSaveThenDelete, EveryDeleteThatAnsweredIsMade)
     ASSERT_TRUE(WaitUntilIdle());
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString root = QStringLiteral("/com/brelwick/Orvanta");
-    const QString seriesPath = root + "/DataSeries/" + QString::number(series);
-    const QString close = userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QStringLiteral("Close")}));
-    ASSERT_FALSE(close.isEmpty());
-    const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
+    const userpath::BusClient::SeriesPaths paths = client.PathsOfSeries(series);
+    ASSERT_FALSE(paths.close.isEmpty());
     const auto answered = [](const QDBusMessage& reply) {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         return reply.type() == QDBusMessage::ReplyMessage;
@@ -39,16 +33,9 @@ TEST_F(ClientSaveThenDelete, EveryDeleteThatAnsweredIsMade)
     std::vector<std::string> kept, deleted;
     for (int i = 0; i < kSaves; ++i) {
         const QString name = QStringLiteral("Average %1").arg(2 + i);
-        const QString field = userpath::BusClient::PathOf(client.Call(seriesPath, "NewCalculationField"));
+        const QString field =
+            client.BuildCalculationField(paths.series, kAverageOfTheClient, paths.close, double(2 + i), name);
         ASSERT_FALSE(field.isEmpty());
-        answered(
-            client.Call(field, "SetFunction", {object(root + "/Function/" + QString::number(kAverageOfTheClient))}));
-        const QList<QDBusObjectPath> inputs =
-            qdbus_cast<QList<QDBusObjectPath>>(client.Call(field, "GetInputs").arguments().value(0));
-        ASSERT_EQ(inputs.size(), 2);
-        answered(client.Call(inputs[0].path(), "SetField", {object(close)}));
-        answered(client.Call(inputs[1].path(), "SetValue", {double(2 + i)}));
-        answered(client.Call(field, "SetName", {name}));
         ASSERT_TRUE(answered(client.Call(field, "Save")));
         if (i % 2 == 1 && answered(client.Call(field, "Delete")))
             deleted.push_back(name.toStdString());

@@ -16,6 +16,7 @@
 #include "dialogs/data/series/DataSheet.h"
 #include "platform/WriteScopeMark.h"
 #include "processing/tasks/TaskManager.h"
+#include "tasks/ProgramIdleAgain.h"
 #include "userpath/ScriptedDialogServices.h"
 
 #include <QAction>
@@ -49,7 +50,6 @@ std::string Closes()
 }
 
 constexpr long kAverageToDelete = 200;
-constexpr int kCompactMessages = -3;
 
 class FieldDeletionAsTheUserAsks : public userpath::UserPathTest {
 protected:
@@ -65,33 +65,54 @@ protected:
         auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
         if (!tasks)
             return false;
+        const int row = WaitForTaskRow(*tasks, field);
+        if (row < 0)
+            return false;
+        const TaskMenuChoice choice = ChooseDeleteInRowMenu(*tasks, row);
+        return choice.opened && choice.chosen;
+    }
+    // The row of the field's task in Current Tasks once it shows there; -1 when it does not.
+    static int WaitForTaskRow(app::TaskListWindow& tasks, long field)
+    {
         int row = -1;
         if (!userpath::WaitFor([&] {
-                for (int r = 0; r < tasks->Model().Count(); ++r)
-                    if (tasks->Model().Row(r).fieldId == field)
+                for (int r = 0; r < tasks.Model().Count(); ++r)
+                    if (tasks.Model().Row(r).fieldId == field)
                         row = r;
                 return row >= 0;
             }))
-            return false;
-        bool chosen = false;
+            return -1;
+        return row;
+    }
+    // What the menu of a row of Current Tasks offered.
+    struct TaskMenuChoice {
+        bool opened = false; // the row's menu opened
+        bool chosen = false; // it had an enabled "De&lete Field...", which was chosen
+    };
+    // The row's menu opened by a right click on its name, and "De&lete Field..." chosen in it
+    // when it is there and enabled (else the menu is closed).
+    static TaskMenuChoice ChooseDeleteInRowMenu(app::TaskListWindow& tasks, int row)
+    {
+        TaskMenuChoice choice;
         const userpath::DialogWatch menu =
             userpath::WatchForWindow([](QWidget* candidate) -> QWidget* { return qobject_cast<QMenu*>(candidate); },
                                      [&](QWidget& window) {
                                          auto& shownMenu = static_cast<QMenu&>(window);
                                          for (QAction* action : shownMenu.actions())
                                              if (action->text() == "De&lete Field..." && action->isEnabled()) {
-                                                 chosen = true;
+                                                 choice.chosen = true;
                                                  shownMenu.setActiveAction(action);
                                                  QTest::keyClick(&shownMenu, Qt::Key_Return);
                                                  return;
                                              }
                                          shownMenu.close();
                                      });
-        const QModelIndex name = tasks->Model().index(row, 1);
-        const QPoint point = tasks->Table()->visualRect(name).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, tasks->Table()->viewport()->mapToGlobal(point));
-        QCoreApplication::sendEvent(tasks->Table()->viewport(), &event);
-        return menu.Ran() && chosen;
+        const QModelIndex name = tasks.Model().index(row, 1);
+        const QPoint point = tasks.Table()->visualRect(name).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, tasks.Table()->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(tasks.Table()->viewport(), &event);
+        choice.opened = menu.Ran();
+        return choice;
     }
     // Delete on the fields page of Modify Data Series with the one field selected; whether the
     // page had it.
@@ -111,15 +132,6 @@ protected:
             d.EndWithCancel();
         });
         return Trigger(app::kCmdModifyField) && dialog.Ran() && deleting;
-    }
-    // The visible windows besides the frame (a task window, a box, a dialog left up).
-    std::vector<std::string> WindowsUp()
-    {
-        std::vector<std::string> up;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget != &Frame() && !qobject_cast<QMenu*>(widget))
-                up.push_back(widget->windowTitle().toStdString() + " (" + widget->metaObject()->className() + ")");
-        return up;
     }
     // The Messages pane's rows whose text holds the words.
     std::vector<std::string> MessagesWith(const std::string& words)
@@ -169,36 +181,14 @@ TEST_F(FieldDeletionAsTheUserAsks, DeleteFieldInTheTaskMenuAsksOnceAboutItsField
     ASSERT_NE(field, 0);
     auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
     ASSERT_NE(tasks, nullptr);
-    int row = -1;
-    ASSERT_TRUE(userpath::WaitFor([&] {
-        for (int r = 0; r < tasks->Model().Count(); ++r)
-            if (tasks->Model().Row(r).fieldId == field)
-                row = r;
-        return row >= 0;
-    })) << "the field's task shows in Current Tasks";
+    const int row = WaitForTaskRow(*tasks, field);
+    ASSERT_GE(row, 0) << "the field's task shows in Current Tasks";
 
     const std::size_t shown = Dialogs().Boxes().size();
     Dialogs().QueueAnswer(Answer::Yes);
-    bool chosen = false;
-    const userpath::DialogWatch menu =
-        userpath::WatchForWindow([](QWidget* candidate) -> QWidget* { return qobject_cast<QMenu*>(candidate); },
-                                 [&](QWidget& window) {
-                                     auto& shownMenu = static_cast<QMenu&>(window);
-                                     for (QAction* action : shownMenu.actions())
-                                         if (action->text() == "De&lete Field..." && action->isEnabled()) {
-                                             chosen = true;
-                                             shownMenu.setActiveAction(action);
-                                             QTest::keyClick(&shownMenu, Qt::Key_Return);
-                                             return;
-                                         }
-                                     shownMenu.close();
-                                 });
-    const QModelIndex name = tasks->Model().index(row, 1);
-    const QPoint point = tasks->Table()->visualRect(name).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tasks->Table()->viewport()->mapToGlobal(point));
-    QCoreApplication::sendEvent(tasks->Table()->viewport(), &event);
-    ASSERT_TRUE(menu.Ran()) << "the row's menu opened";
-    ASSERT_TRUE(chosen) << "the menu has an enabled De&lete Field...";
+    const TaskMenuChoice choice = ChooseDeleteInRowMenu(*tasks, row);
+    ASSERT_TRUE(choice.opened) << "the row's menu opened";
+    ASSERT_TRUE(choice.chosen) << "the menu has an enabled De&lete Field...";
     ASSERT_TRUE(userpath::WaitFor([&] { return FieldId("Forecast") == 0; })) << "Yes deleted the field";
 
     EXPECT_EQ(TitlesSince(shown), std::vector<std::string>{"Delete Field"});
@@ -319,7 +309,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
         EXPECT_EQ(ReadNumber("SELECT [Pending Update Type] FROM Fields WHERE [Field ID] = CAST(? AS INTEGER)",
                              std::to_string(field)),
                   0);
-        EXPECT_EQ(WindowsUp(), std::vector<std::string>{}) << "no window is left up";
+        EXPECT_EQ(apptest::WindowsUp(*this), std::vector<std::string>{}) << "no window is left up";
         EXPECT_EQ(Processing().TaskManager().GetSuspendCount(), 0) << "no suspension is left open";
         const std::vector<std::string> told = MessagesWith("could not be deleted");
         ASSERT_EQ(told.size(), toldBefore + 1) << ::testing::PrintToString(told);
@@ -339,15 +329,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
             << "the new field computed";
     }
     // Compact goes.
-    Dialogs().QueueAnswer(Answer::Yes);
-    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
-    ASSERT_TRUE(WaitUntilIdle());
-    const auto compacted = [&] {
-        return ReadRow("SELECT [Text] FROM [Messages] WHERE [Group ID] = CAST(? AS INTEGER) ORDER BY rowid DESC",
-                       std::to_string(kCompactMessages));
-    };
-    ASSERT_TRUE(userpath::WaitFor([&] { return !compacted().empty(); }));
-    EXPECT_EQ(compacted().rfind("The compact operation completed successfully.", 0), 0u) << compacted();
+    apptest::ExpectCompactGoes(*this);
 }
 
 } // namespace

@@ -47,15 +47,10 @@ protected:
     // A calculation field, Close plus the amount, saved by the client as the README shows.
     QString SaveField(userpath::BusClient& client, const QString& seriesPath, const QString& name, double amount)
     {
-        const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
-            const QDBusMessage reply = client.Call(path, member, arguments);
-            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
-                << member.toStdString() << ": " << reply.errorMessage().toStdString();
-            return reply;
+        const auto call = [&client](const QString& path, const QString& member, const QVariantList& arguments = {}) {
+            return client.Answered(path, member, arguments);
         };
-        const auto path = [](const QDBusMessage& reply) {
-            return QVariant::fromValue(QDBusObjectPath(userpath::BusClient::PathOf(reply)));
-        };
+        const auto path = &userpath::BusClient::PathArgument;
         const QString field = userpath::BusClient::PathOf(call(seriesPath, "NewCalculationField"));
         call(field, "SetFunction", {path(call(kApplicationObject, "FindFunction", {QString("Add")}))});
         const QList<QDBusObjectPath> inputs =
@@ -106,11 +101,8 @@ TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
     if (GetParam().toAnotherFolderAndBack)
         calls = {{"OpenWorkDirectory", {QString::fromStdString((Scratch() / "Other Work").string()), 0}},
                  {"OpenWorkDirectory", {QString::fromStdString(WorkDirectory().string()), 0}}};
-    for (const auto& [member, arguments] : calls) {
-        const QDBusMessage reply = client.Call(kApplicationObject, member, arguments);
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
-            << member.toStdString() << ": " << reply.errorMessage().toStdString();
-    }
+    for (const auto& [member, arguments] : calls)
+        client.Answered(kApplicationObject, member, arguments);
 
     SaveField(client, largePath, "After", 100);
     SaveField(client, smallPath, "Beside", 100);

@@ -14,11 +14,10 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "platform/WriteScopeMark.h"
 #include "processing/tasks/TaskManager.h"
+#include "tasks/ProgramIdleAgain.h"
 #include "userpath/ScriptedDialogServices.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
-#include <QApplication>
-#include <QMenu>
 #include <QTreeWidgetItemIterator>
 
 #include <functional>
@@ -31,7 +30,6 @@ using Answer = app::DialogServices::Answer;
 using Tree = views::CPortfolioTreeWindow;
 
 constexpr long kAverageOfTheTable = 200;
-constexpr int kCompactSourceOfTheTable = -3;
 constexpr const char* kReason = "in use by another program";
 
 class RefusedWritesAsTheUserMeetsThem : public userpath::UserPathTest {
@@ -59,14 +57,6 @@ protected:
             for (int row = 0; row < window->Model().rowCount(); ++row)
                 shown += window->Model().Row(row).text.find("Database Exception") != std::string::npos;
         return shown;
-    }
-    std::vector<std::string> WindowsUp()
-    {
-        std::vector<std::string> up;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget != &Frame() && !qobject_cast<QMenu*>(widget))
-                up.push_back(widget->windowTitle().toStdString() + " (" + widget->metaObject()->className() + ")");
-        return up;
     }
     // The group chooser answered with the group of the name.
     userpath::DialogWatch ChooseGroupNamed(const QString& name)
@@ -157,7 +147,7 @@ TEST_F(RefusedWritesAsTheUserMeetsThem, EachRefusedScopeStoresNothingSaysWhyOnce
         EXPECT_EQ(refusals, 1) << "the command opened its scope once";
         EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio({"Messages", "sqlite_sequence"})))
             << "nothing was stored";
-        EXPECT_EQ(WindowsUp(), std::vector<std::string>{}) << "no window is left up";
+        EXPECT_EQ(apptest::WindowsUp(*this), std::vector<std::string>{}) << "no window is left up";
         EXPECT_EQ(Processing().TaskManager().GetSuspendCount(), 0) << "no suspension is left open";
         const int told = Told(boxes) - toldBefore + (stopped.find(kReason) != std::string::npos ? 1 : 0);
         EXPECT_EQ(told, 1) << "told once with the reason; the wizard said: " << stopped;
@@ -176,15 +166,7 @@ TEST_F(RefusedWritesAsTheUserMeetsThem, EachRefusedScopeStoresNothingSaysWhyOnce
                          "0"),
               28);
     // Compact goes.
-    Dialogs().QueueAnswer(Answer::Yes);
-    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
-    ASSERT_TRUE(WaitUntilIdle());
-    const auto compacted = [&] {
-        return ReadRow("SELECT [Text] FROM [Messages] WHERE [Group ID] = CAST(? AS INTEGER) ORDER BY rowid DESC",
-                       std::to_string(kCompactSourceOfTheTable));
-    };
-    ASSERT_TRUE(userpath::WaitFor([&] { return !compacted().empty(); }));
-    EXPECT_EQ(compacted().rfind("The compact operation completed successfully.", 0), 0u) << compacted();
+    apptest::ExpectCompactGoes(*this);
 }
 
 } // namespace

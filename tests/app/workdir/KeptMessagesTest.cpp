@@ -2,6 +2,7 @@
 // portfolio they came from: the end of the program leaves them beside it for the next start, and
 // a change of work directory never stores them into the other folder's portfolio.
 
+#include "ChildProgram.h"
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
@@ -17,7 +18,6 @@
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <signal.h>
@@ -90,15 +90,7 @@ constexpr const char* kKeptText = "Kept while another program held the portfolio
 // start does, brings a series in and opens a chart and a spreadsheet of it (windows whose close
 // writes their views), says where its folders are, waits for the parent's hold of its portfolio,
 // adds a message that the hold keeps from the portfolio, and runs the event loop to its end.
-class KeepingChild : public testing::Test, public userpath::UserProgram {
-protected:
-    void SetUp() override
-    {
-        EndOnSignals();
-        ASSERT_TRUE(Start());
-    }
-    void TearDown() override { Stop(); }
-};
+class KeepingChild : public ChildProgramTest {};
 
 TEST_F(KeepingChild, DISABLED_ChildProgram)
 {
@@ -120,11 +112,7 @@ TEST_F(KeepingChild, DISABLED_ChildProgram)
     std::getline(std::cin, line); // the parent holds the portfolio now
     ASSERT_TRUE(AddKeptMessage(*this, kKeptText));
     std::cout << "KEPT" << std::endl;
-    const int loop = QApplication::exec();
-    const int code = App().ExitInstance();
-    Program().Stop();
-    std::fflush(nullptr);
-    std::_Exit(code != 0 ? code : loop);
+    RunChildProgramToItsEnd(*this);
 }
 
 // SIGTERM while another program holds the portfolio far longer than the patience, with a message
@@ -133,54 +121,23 @@ TEST_F(KeepingChild, DISABLED_ChildProgram)
 TEST(KeptMessagesAtTheEnd, ASignalDuringALongOutsideHoldEndsWithinOnePatienceAndTheNextStartStoresTheKept)
 {
     constexpr milliseconds kPatience{3000};
-    QProcess child;
+    ChildRun child;
     QProcessEnvironment environment = userpath::ChildTestEnvironment();
     environment.insert(kChildVariable, QString::number(kPatience.count()));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=KeepingChild.DISABLED_ChildProgram", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForStarted());
-    fs::path scratch;
-    fs::path work;
-    std::string output;
-    auto readUntil = [&](const std::string& wanted) {
-        bool seen = false;
-        userpath::WaitFor([&] {
-            while (child.canReadLine()) {
-                const std::string line = child.readLine().trimmed().toStdString();
-                output += line + "\n";
-                if (line.rfind("SCRATCH ", 0) == 0)
-                    scratch = line.substr(8);
-                if (line.rfind("WORK ", 0) == 0)
-                    work = line.substr(5);
-                seen = seen || line == wanted;
-            }
-            return seen || child.state() == QProcess::NotRunning;
-        });
-        return seen;
-    };
-    const auto cleanUp = qScopeGuard([&] {
-        if (child.state() != QProcess::NotRunning) {
-            child.kill();
-            child.waitForFinished();
-        }
-        std::error_code ignored;
-        if (!scratch.empty())
-            fs::remove_all(scratch, ignored);
-    });
-    ASSERT_TRUE(readUntil("READY")) << output;
+    ASSERT_TRUE(child.Start("KeepingChild.DISABLED_ChildProgram", environment));
+    ASSERT_TRUE(child.ReadUntil("READY")) << child.Output();
+    const fs::path scratch = child.Scratch();
+    const fs::path work = child.Work();
     {
         userpath::OutsideWriteHold hold(work / "BWVQPort.mdb");
         ASSERT_TRUE(hold.Held());
-        child.write("held\n");
-        ASSERT_TRUE(readUntil("KEPT")) << output;
+        child.Write("held\n");
+        ASSERT_TRUE(child.ReadUntil("KEPT")) << child.Output();
         const auto asked = Clock::now();
-        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
-        ASSERT_TRUE(userpath::WaitFor([&] { return child.state() == QProcess::NotRunning; }))
-            << "the child did not end";
+        child.Signal(SIGTERM);
+        ASSERT_TRUE(child.WaitForEnd());
         const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(child.EndedNormally());
         // The end waits for the lock once: under two patiences (a patience per step took four).
         EXPECT_LT(took.count(), kPatience.count() * 2) << "the end took " << took.count() << " ms";
         EXPECT_NE(ReadAll(KeptFile(work)).find(kKeptText), std::string::npos) << "the kept message waits beside";

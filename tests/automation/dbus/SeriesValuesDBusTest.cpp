@@ -46,8 +46,12 @@ protected:
     // The server answers on this thread: the test spins the loop while the client waits.
     QDBusMessage Series(const QString& member, const QVariantList& arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QString::fromLatin1(kBusName), m_path, QStringLiteral("com.brelwick.Orvanta.DataSeries"), member);
+        return CallOn(m_path, QStringLiteral("com.brelwick.Orvanta.DataSeries"), member, arguments);
+    }
+    QDBusMessage CallOn(const QString& path, const QString& interface, const QString& member,
+                        const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kBusName), path, interface, member);
         message.setArguments(arguments);
         QDBusPendingCall pending = m_client->asyncCall(message);
         QDeadlineTimer deadline(5000);
@@ -257,6 +261,45 @@ TEST_F(SeriesValuesDBusTest, BarsAddedOverTheBusReadBack)
     ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
     const QDBusMessage read = Series("GetData", {QStringList{"Close", "Volume"}, 45010.0, 45010.0});
     EXPECT_EQ(qdbus_cast<QList<double>>(read.arguments().value(1)), (QList<double>{1.25, 700.0}));
+}
+
+// The methods that pass the call's arguments straight to the object: each argument reaches it in
+// its place, as the file, the names, the range or the settings it stands for.
+TEST_F(SeriesValuesDBusTest, EachArgumentOfAPassedOnCallReachesTheObjectInItsPlace)
+{
+    // The series' stored span, which an export's range is cut to.
+    m_db.UpdateSeriesDateRange(m_id, 0);
+    const QDBusMessage named = Series("ExportData", {QString::fromStdString((m_dir / "named.csv").string()),
+                                                     QStringList{"", "Close"}, QVariant(kDay2), QVariant(kDay2)});
+    ASSERT_EQ(named.type(), QDBusMessage::ReplyMessage) << named.errorMessage().toStdString();
+    const std::string text = ReadFile(m_dir / "named.csv");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "\"Ticker\",\"Close\"\r") << text;
+    EXPECT_NE(text.find("11.5"), std::string::npos) << text;
+    EXPECT_EQ(text.find("10.5"), std::string::npos) << "only the range: " << text;
+    EXPECT_EQ(text.find("12.5"), std::string::npos) << "only the range: " << text;
+
+    const QDBusMessage raw = Series("ExportRawData", {QStringLiteral("raw.csv"), QVariant(kDay3), QVariant(kDay3)});
+    ASSERT_EQ(raw.type(), QDBusMessage::ReplyMessage) << raw.errorMessage().toStdString();
+    EXPECT_NE(ReadFile(m_dir / "raw.csv").find("3000"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_dir / "raw.csv").find("1000"), std::string::npos) << "only the range";
+
+    const long group = AddGroup("Stocks");
+    AddMember(m_id, group);
+    const QString groupPath = QStringLiteral("/com/brelwick/Orvanta/Group/%1").arg(group);
+    const QString groupInterface = QStringLiteral("com.brelwick.Orvanta.Group");
+    const QDBusMessage all =
+        CallOn(groupPath, groupInterface, "ExportAllData", {QStringLiteral("group.csv"), QVariant(0.0), QVariant(0.0)});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    EXPECT_NE(ReadFile(m_dir / "group.csv").find("ACME"), std::string::npos);
+
+    const QDBusMessage source = CallOn(groupPath, groupInterface, "ImportFromDataSource",
+                                       {3, QStringList{"IBM"}, 0, 5, QVariant(0.0), QVariant(0.0)});
+    ASSERT_EQ(source.type(), QDBusMessage::ReplyMessage) << source.errorMessage().toStdString();
+    ASSERT_FALSE(m_host.m_imports.empty());
+    EXPECT_EQ(m_host.m_imports.back(), "source " + std::to_string(group) + " 3 IBM 65541");
+    const QDBusMessage update = CallOn(groupPath, groupInterface, "UpdateData", {true, 7});
+    ASSERT_EQ(update.type(), QDBusMessage::ReplyMessage) << update.errorMessage().toStdString();
+    EXPECT_EQ(m_host.m_imports.back(), "update " + std::to_string(group) + " 1 7");
 }
 
 } // namespace
