@@ -133,7 +133,8 @@ public:
     // ---- values ----
     bool FillDisplayFieldValues(CUDBDatabase& database, int row, int groupRow);
     void WriteValueCell(int row, int column, double value, std::uint32_t flags, Colour interior);
-    // Widens a column without a width of the user's to show the cell's value whole.
+    // Widens a column without a width of the user's to show the cell's value whole (the rule of
+    // FittedColumns.h).
     void FitDefaultWidth(int row, int column);
     void WriteDateCell(int row, int column, const foundation::DateTime& date, unsigned options, Colour interior);
     void WriteTickCell(int row, int column, long dataId, long kind, CUDBDatabase& database);
