@@ -1068,6 +1068,7 @@ enum class MenuOf {
     kExportTree,
     kColourWellOfChartDisplayProperties,
     kChartOfTheSignalAnalysis,
+    kInformationPane,
 };
 
 struct MenuCase {
@@ -1210,6 +1211,17 @@ TEST_P(DeletedSeriesMenus, TheMenuEndsUnchosenWithItsWindow)
                                [](CViewFieldSheet&) {});
         break;
     }
+    case MenuOf::kInformationPane: {
+        // The series selected in the pane: the Information View shows it, and its notes' menu.
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+        ASSERT_NE(info, nullptr);
+        CInfoGridWindow& grid = info->Grid();
+        ASSERT_TRUE(userpath::WaitFor([&] { return grid.Name() != "<No Selection>"; }));
+        watchTheMenu();
+        RightClick(*grid.viewport(), grid.viewport()->rect().center());
+        break;
+    }
     case MenuOf::kChartOfTheSignalAnalysis: {
         // An entry/exit system's sheet opened by Analyze Field: the chart of its signal analysis.
         inDialog = true;
@@ -1266,7 +1278,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"SpreadsheetFieldCell", MenuOf::kSheetFieldCell}, MenuCase{"Chart", MenuOf::kChart},
                     MenuCase{"ExportDataTree", MenuOf::kExportTree},
                     MenuCase{"ColourWellOfChartDisplayProperties", MenuOf::kColourWellOfChartDisplayProperties},
-                    MenuCase{"ChartOfTheSignalAnalysis", MenuOf::kChartOfTheSignalAnalysis}),
+                    MenuCase{"ChartOfTheSignalAnalysis", MenuOf::kChartOfTheSignalAnalysis},
+                    MenuCase{"InformationPane", MenuOf::kInformationPane}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // A field shown as a column of the Portfolio View (the group's Modify Display Fields), deleted by
