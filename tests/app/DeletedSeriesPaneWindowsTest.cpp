@@ -1069,6 +1069,7 @@ enum class MenuOf {
     kColourWellOfChartDisplayProperties,
     kChartOfTheSignalAnalysis,
     kInformationPane,
+    kPortfolioPaneRow,
 };
 
 struct MenuCase {
@@ -1211,6 +1212,18 @@ TEST_P(DeletedSeriesMenus, TheMenuEndsUnchosenWithItsWindow)
                                [](CViewFieldSheet&) {});
         break;
     }
+    case MenuOf::kPortfolioPaneRow: {
+        const long kept = ImportTextSeries("KEPT", Bars());
+        ASSERT_NE(kept, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        Tree& tree = PortfolioTree();
+        const int row = PortfolioRow(series, 1);
+        ASSERT_GE(row, 0);
+        watchTheMenu();
+        RightClick(*tree.viewport(), tree.visualRect(tree.Model().index(row, views::kTreeColumn)).center());
+        EXPECT_EQ(SeriesId("KEPT"), kept) << "the menu's command removed another series";
+        break;
+    }
     case MenuOf::kInformationPane: {
         // The series selected in the pane: the Information View shows it, and its notes' menu.
         ASSERT_TRUE(ClickPortfolioRow(series, 1));
@@ -1279,7 +1292,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"ExportDataTree", MenuOf::kExportTree},
                     MenuCase{"ColourWellOfChartDisplayProperties", MenuOf::kColourWellOfChartDisplayProperties},
                     MenuCase{"ChartOfTheSignalAnalysis", MenuOf::kChartOfTheSignalAnalysis},
-                    MenuCase{"InformationPane", MenuOf::kInformationPane}),
+                    MenuCase{"InformationPane", MenuOf::kInformationPane},
+                    MenuCase{"PortfolioPaneRow", MenuOf::kPortfolioPaneRow}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // A field shown as a column of the Portfolio View (the group's Modify Display Fields), deleted by
