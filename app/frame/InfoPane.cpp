@@ -5,6 +5,7 @@
 #include "app/frame/FrameViews.h"
 #include "app/frame/MainFrame.h"
 #include "app/services/AppDateTexts.h"
+#include "app/services/ProgramDataDialogs.h"
 #include "views/panes/info/InfoPaneServices.h"
 
 namespace app {
@@ -18,6 +19,7 @@ public:
     }
 
     bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
+    dialogs::ChangeNotices* RowNotices() override { return &m_app.DataDialogs(); }
 
 private:
     COrvantaApp& m_app;

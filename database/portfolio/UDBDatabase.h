@@ -794,6 +794,12 @@ public:
     // Appends the field as the group's last display column; false when it is a column of the group
     // or of an ancestor already, or on failure.
     [[nodiscard]] bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
+    // The stored width of a display column the program adds (before the user sizes it): a signal's
+    // narrow column, or -1, fitted to the values it shows. A fixed width in pixels for values
+    // would cut what the desktop's font draws wider ("3,854.88...").
+    static constexpr short kNarrowDisplayWidth = 35;
+    static constexpr short kFittedDisplayWidth = -1;
+    static constexpr short NewDisplayColumnWidth(bool narrow) { return narrow ? kNarrowDisplayWidth : kFittedDisplayWidth; }
 
     // ---- date ranges of groups ----
     // Failure: reported.

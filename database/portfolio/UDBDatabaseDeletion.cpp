@@ -51,15 +51,15 @@ std::string progressTable(long fieldId, const char* suffix)
 }
 
 // Opens the one scope of a deletion; "" when it opened, else why not in words for the user (the
-// caller tells it once; a failure without such words is reported as the database's).
+// caller tells it once): the refusal's own reason, who kept the portfolio included (another
+// program, or this program's other writers); a failure without such words is reported as the
+// database's.
 std::string openWhole(std::optional<CDaoSavepoint>& whole, CDaoDatabase& database, const char* name)
 {
     try {
         whole.emplace(database, name);
         return {};
     } catch (const CDaoException& e) {
-        if (foundation::IsPassingRefusal(e))
-            return "the portfolio stayed in use by another program";
         std::string reason = foundation::WriteRefusalReason(e);
         if (reason.empty()) {
             App().ReportAnyException(e);

@@ -28,13 +28,6 @@ using foundation::App;
 using foundation::TaskHandle;
 namespace gt = database::grouptree;
 
-namespace {
-
-constexpr short kNarrowWidth = 35;
-constexpr short kWideWidth = 75;
-
-} // namespace
-
 // ---- groups and membership ----
 
 long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
@@ -198,7 +191,7 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
         set.m_order = static_cast<short>(last + 1);
         set.m_groupID = groupId;
         set.m_fieldID = fieldId;
-        set.m_width = narrow ? kNarrowWidth : kWideWidth;
+        set.m_width = NewDisplayColumnWidth(narrow);
         set.Update();
         set.Close();
     });

@@ -236,35 +236,7 @@ protected:
     }
 
     // Add Entry/Exit System Field on the series: the crossover of Close, the proposed name kept.
-    std::string AddSystem(long series)
-    {
-        const long close =
-            ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
-        if (close == 0 || !ClickPortfolioRow(series, 1))
-            return {};
-        std::string name;
-        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-            if (!userpath::ChooseFunction(sheet, kCrossover))
-                return (void)sheet.PressCancel();
-            userpath::Click(sheet.NextButton());
-            auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
-            if (!inputs)
-                return (void)sheet.PressCancel();
-            inputs->Tree().SetSelectedFieldId(close);
-            inputs->Tree().Reload(true);
-            userpath::Click(inputs->NextInputButton());
-            for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
-                userpath::Click(sheet.NextButton());
-            if (auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()))
-                name = naming->NameBox()->currentText().toStdString();
-            if (!userpath::Click(sheet.FinishButton()))
-                name.clear();
-        });
-        EXPECT_TRUE(Trigger(app::kCmdAddEntryExitField));
-        EXPECT_TRUE(wizard.Ran());
-        EXPECT_TRUE(WaitUntilIdle());
-        return name;
-    }
+    std::string AddSystem(long series) { return AddEntryExitSystem(series, kCrossover); }
 
     long Rows(const char* query, long series) const { return ReadNumber(query, std::to_string(series)); }
 };

@@ -11,6 +11,10 @@
 #include "app/frame/InfoPane.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "dialogs/analysis/signal/FieldSignalAnalysisPage.h"
+#include "dialogs/analysis/signal/SigAnalysisChartPage.h"
+#include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
+#include "dialogs/chart/DialogChart.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -479,6 +483,7 @@ struct FieldCase {
 };
 
 constexpr long kMovingAverage = 200;
+constexpr long kCrossover = 300;
 
 class DeletedFieldWindows : public PaneWindowsTest, public testing::WithParamInterface<std::tuple<FieldCase, Over>> {};
 
@@ -1058,6 +1063,9 @@ enum class MenuOf {
     kChart,
     kExportTree,
     kColourWellOfChartDisplayProperties,
+    kChartOfTheSignalAnalysis,
+    kInformationPane,
+    kPortfolioPaneRow,
 };
 
 struct MenuCase {
@@ -1200,6 +1208,64 @@ TEST_P(DeletedSeriesMenus, TheMenuEndsUnchosenWithItsWindow)
                                [](CViewFieldSheet&) {});
         break;
     }
+    case MenuOf::kPortfolioPaneRow: {
+        const long kept = ImportTextSeries("KEPT", Bars());
+        ASSERT_NE(kept, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        Tree& tree = PortfolioTree();
+        const int row = PortfolioRow(series, 1);
+        ASSERT_GE(row, 0);
+        watchTheMenu();
+        RightClick(*tree.viewport(), tree.visualRect(tree.Model().index(row, views::kTreeColumn)).center());
+        EXPECT_EQ(SeriesId("KEPT"), kept) << "the menu's command removed another series";
+        break;
+    }
+    case MenuOf::kInformationPane: {
+        // The series selected in the pane: the Information View shows it, and its notes' menu.
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+        ASSERT_NE(info, nullptr);
+        CInfoGridWindow& grid = info->Grid();
+        ASSERT_TRUE(userpath::WaitFor([&] { return grid.Name() != "<No Selection>"; }));
+        watchTheMenu();
+        RightClick(*grid.viewport(), grid.viewport()->rect().center());
+        break;
+    }
+    case MenuOf::kChartOfTheSignalAnalysis: {
+        // An entry/exit system's sheet opened by Analyze Field: the chart of its signal analysis.
+        inDialog = true;
+        const std::string system = AddEntryExitSystem(series, kCrossover);
+        ASSERT_FALSE(system.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            QTreeWidgetItem* item = dialog.Tree()->FindItem(system);
+            if (!item) {
+                ADD_FAILURE() << "the chooser offers no " << system;
+                return dialog.reject();
+            }
+            dialog.Tree()->setCurrentItem(item);
+            userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+        });
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        Catch<dialogs::CEditFieldSheet>([&] { EXPECT_TRUE(Trigger(app::kCmdAnalyzeField)); },
+                                        [&](QDialog& dialog, const std::function<void()>&) {
+                                            auto& sheet = static_cast<dialogs::CEditFieldSheet&>(dialog);
+                                            dialogs::CFieldSignalAnalysisPage* page = sheet.SignalAnalysisPage();
+                                            ASSERT_NE(page, nullptr) << "no signal analysis on the sheet";
+                                            sheet.SetActivePage(page);
+                                            dialogs::CSigAnalysisTabSheet& tabs = page->TabSheet();
+                                            tabs.SetActivePage(&tabs.ChartPage());
+                                            CDialogChart& chart = tabs.ChartPage().Chart();
+                                            ASSERT_TRUE(userpath::WaitFor([&] { return chart.isVisible(); }));
+                                            watchTheMenu();
+                                            RightClick(chart, chart.rect().center());
+                                            if (dialog.isVisible())
+                                                dialog.reject();
+                                        },
+                                        [](dialogs::CEditFieldSheet&) {});
+        EXPECT_TRUE(chooser.Ran());
+        break;
+    }
     }
     EXPECT_TRUE(userpath::WaitFor([&] { return menuWatch.Ran(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(menuUp) << "no menu opened";
@@ -1220,7 +1286,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"SpreadsheetDateCell", MenuOf::kSheetDateCell},
                     MenuCase{"SpreadsheetFieldCell", MenuOf::kSheetFieldCell}, MenuCase{"Chart", MenuOf::kChart},
                     MenuCase{"ExportDataTree", MenuOf::kExportTree},
-                    MenuCase{"ColourWellOfChartDisplayProperties", MenuOf::kColourWellOfChartDisplayProperties}),
+                    MenuCase{"ColourWellOfChartDisplayProperties", MenuOf::kColourWellOfChartDisplayProperties},
+                    MenuCase{"ChartOfTheSignalAnalysis", MenuOf::kChartOfTheSignalAnalysis},
+                    MenuCase{"InformationPane", MenuOf::kInformationPane},
+                    MenuCase{"PortfolioPaneRow", MenuOf::kPortfolioPaneRow}),
     [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
 // A field shown as a column of the Portfolio View (the group's Modify Display Fields), deleted by

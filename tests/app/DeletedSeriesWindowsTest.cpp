@@ -17,6 +17,7 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -460,6 +461,104 @@ TEST_F(NoticeOverTheSeriesSheet, TakesTheUsersClickAndEscapeAndTheSheetStays)
     EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), 2) << "told once each";
     EXPECT_TRUE(std::all_of(Dialogs().Boxes().begin(), Dialogs().Boxes().end(),
                             [](const auto& box) { return box.title != "Field Deleted" || box.notice; }));
+}
+
+// A name typed on the series sheet, then its Close: "Changes Pending" asks, and while it asks a
+// client deletes the series. The question ends, the sheet ends, and "Data Series Deleted" stands
+// as a notice that the user closes by a click on its OK, by Return and by Escape (Return and
+// Escape did not reach it). The typed name is not stored, and the user is told once.
+class NoticeAfterTheSeriesSheetsQuestion : public userpath::UserPathTest {};
+
+TEST_F(NoticeAfterTheSeriesSheetsQuestion, TakesTheUsersClickReturnAndEscape)
+{
+    enum class Close { kClick, kReturn, kEscape };
+    struct Row {
+        const char* name;
+        Close close;
+        const char* ticker;
+        bool asked = false;  // "Changes Pending" came, modal
+        bool notice = false; // "Data Series Deleted" stood, not modal, once the question ended
+        bool closed = false; // the user's click or key closed it
+    };
+    Row rows[] = {{"a click on OK", Close::kClick, "CLICKED"},
+                  {"Return", Close::kReturn, "RETURNED"},
+                  {"Escape", Close::kEscape, "ESCAPED"}};
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    app::QtDialogServices boxes;
+    Dialogs().ShowThrough(&boxes);
+    const int toldBefore = Dialogs().CountTitled("Data Series Deleted");
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const long series = ImportTextSeries(row.ticker, Bars(40.0));
+        ASSERT_NE(series, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        const QString path = bus.SeriesPath(row.ticker);
+        ASSERT_FALSE(path.isEmpty());
+        // The client deletes the series while the question is up.
+        bool deleting = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (deleting || !question || question->windowTitle() != "Changes Pending")
+                return;
+            deleting = row.asked = true;
+            look.stop();
+            const QDBusMessage reply = bus.Call(path, "Delete");
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        });
+        look.start(10);
+        const auto sheet = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            userpath::TypeInto(dialog.Sheet().NamePage()->NameEdit(), "Typed");
+            userpath::Click(dialog.CloseButton());
+            if (!userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the sheet of the deleted series stays";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(sheet.Ran());
+        look.stop();
+        QPointer<QMessageBox> notice;
+        userpath::WaitFor([&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window);
+                    box && box->isVisible() && box->windowTitle() == "Data Series Deleted")
+                    notice = box;
+            return notice != nullptr;
+        });
+        if (!notice) {
+            ADD_FAILURE() << "no box told of the deletion";
+            continue;
+        }
+        row.notice = !notice->isModal();
+        if (row.close == Close::kClick) {
+            QAbstractButton* ok = notice->button(QMessageBox::Ok);
+            // As the window system gives it: through the window.
+            QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              ok->mapTo(notice, ok->rect().center()));
+        } else if (userpath::WaitFor([&] { return QGuiApplication::focusWindow() == notice->windowHandle(); })) {
+            QTest::keyClick(QGuiApplication::focusWindow(), row.close == Close::kReturn ? Qt::Key_Return
+                                                                                        : Qt::Key_Escape);
+        } else {
+            ADD_FAILURE() << "the notice never had the keyboard";
+        }
+        row.closed = userpath::WaitFor([&] { return !notice || !notice->isVisible(); }, std::chrono::seconds(2));
+        if (notice && notice->isVisible())
+            notice->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(SeriesId(row.ticker), 0) << "the series was deleted";
+    }
+    Dialogs().ShowThrough(nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.asked) << "the question did not come";
+        EXPECT_TRUE(row.notice) << "the box of the client's delete held the program in a loop of its own";
+        EXPECT_TRUE(row.closed) << "the notice did not take it";
+    }
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), toldBefore + 3) << "told once each";
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data] WHERE [Name] = CAST(? AS TEXT)", "Typed"), 0)
+        << "the typed name was stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(SheetsOfTheSeries, DeletedSeriesSheets,

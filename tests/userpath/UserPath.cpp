@@ -688,6 +688,36 @@ std::string UserProgram::AddFunctionField(long seriesId, int command, long defin
     return name;
 }
 
+std::string UserProgram::AddEntryExitSystem(long seriesId, long definition, long groupId)
+{
+    const long close =
+        ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(seriesId));
+    if (close == 0 || !ClickPortfolioRow(seriesId, groupId))
+        return {};
+    std::string name;
+    const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        if (!userpath::ChooseFunction(sheet, definition))
+            return (void)sheet.PressCancel();
+        userpath::Click(sheet.NextButton());
+        auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
+        if (!inputs)
+            return (void)sheet.PressCancel();
+        inputs->Tree().SetSelectedFieldId(close);
+        inputs->Tree().Reload(true);
+        userpath::Click(inputs->NextInputButton());
+        for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        if (auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()))
+            name = naming->NameBox()->currentText().toStdString();
+        if (!userpath::Click(sheet.FinishButton()))
+            name.clear();
+    });
+    EXPECT_TRUE(Trigger(app::kCmdAddEntryExitField));
+    EXPECT_TRUE(wizard.Ran());
+    EXPECT_TRUE(WaitUntilIdle());
+    return name;
+}
+
 long UserProgram::MakePrediction(long seriesId, const PredictionAnswers& answers, long groupId)
 {
     if (!ClickPortfolioRow(seriesId, groupId))

@@ -257,6 +257,10 @@ public:
     // test failure) when none was saved.
     std::string AddFunctionField(long seriesId, int command, long definition, const std::vector<std::string>& constants,
                                  long groupId = 1);
+    // An entry/exit system made as the user makes it: the series clicked in the pane, Add
+    // Entry/Exit System Field, the definition chosen, its first input the series' Close, the
+    // proposed name kept. The new field's name; empty when none was saved.
+    std::string AddEntryExitSystem(long seriesId, long definition, long groupId = 1);
     // The id of the first field of the name (a prediction's own field before its outputs); 0 when none.
     long FieldId(const std::string& name) const;
     // The id of the newest series with the ticker, read from the portfolio file; 0 when none.

@@ -23,6 +23,7 @@
 #include "foundation/time/Period.h"
 #include "platform/WriteScopeMark.h"
 #include "views/charts/WindowPlacement.h"
+#include "views/grid/FittedColumns.h"
 #include "views/grid/FormattedEditControl.h"
 #include "views/grid/FormattedStaticControl.h"
 #include "views/grid/GridCells.h"
@@ -54,7 +55,6 @@
 namespace {
 constexpr int kZoomMax = 400;
 constexpr int kZoomMin = 25;
-constexpr int kMaxColumnWidth = 100;
 const char* const kWriteOwner = "SGV:V";
 const char* const kLoadingProgressText = "Loading:";
 // The date column's format: a two-digit year beside a time, no seconds, two blanks between.
@@ -251,8 +251,7 @@ void CSeriesGridView::LoadRows(bool rebuild)
         if (width > 0) {
             setColumnWidth(column, width);
         } else {
-            resizeColumnToContents(column);
-            setColumnWidth(column, std::min(columnWidth(column), kMaxColumnWidth));
+            views::FitColumn(*this, column);
         }
         fields[i]->SetDataChanged(false);
     }
@@ -402,9 +401,7 @@ void CSeriesGridView::WidenToShownValues()
         if (fields[i]->GetSettings().sheetColumnWidth > 0)
             continue; // the user's width
         const int column = static_cast<int>(i) + 1;
-        const int wanted = std::min(sizeHintForColumn(column), kMaxColumnWidth);
-        if (wanted > columnWidth(column))
-            setColumnWidth(column, wanted);
+        views::WidenColumn(*this, column, sizeHintForColumn(column));
     }
     m_sizingColumns = false;
     horizontalHeader()->setResizeContentsPrecision(precision);

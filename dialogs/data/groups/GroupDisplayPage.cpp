@@ -292,17 +292,17 @@ void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
                 break;
             }
     const int ownIndex = OwnIndex(position);
-    short width = 75;
+    bool narrow = false;
     if (fieldId > 0) {
         foundation::GuardedAll([&] {
             CUDBFieldTypeInfo info;
             database->GetFieldNameAndTypeInfo(fieldId, info);
-            if (info.type == kFieldTypeSignal)
-                width = 35;
+            narrow = info.type == kFieldTypeSignal;
         });
-    } else if (fieldId <= kBuiltInFieldPrimarySignal && fieldId >= kBuiltInFieldServiceSignal) {
-        width = 35;
+    } else {
+        narrow = fieldId <= kBuiltInFieldPrimarySignal && fieldId >= kBuiltInFieldServiceSignal;
     }
+    const short width = CUDBDatabase::NewDisplayColumnWidth(narrow);
     OwnRows own;
     if (!foundation::GuardedAll([&] { own = ReadOwnRows(database); }))
         return;

@@ -12,11 +12,18 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "platform/WriteGate.h"
 #include "platform/WriteScopeMark.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -212,6 +219,88 @@ TEST_F(RefusedWriteScopes, EachScopeRefusedLeavesNothingWrittenNoPairOpenAndIsTo
         EXPECT_TRUE(c.run());
         EXPECT_TRUE(c.made());
         EXPECT_EQ(OpenPairs(false), "");
+    }
+}
+
+// A deletion's one scope refused by a real hold says who kept the portfolio: another program's
+// write lock, or this program's own writer on another thread (the writers' turn), each in the
+// words every refused write is told in, once, and nothing is deleted.
+TEST_F(RefusedWriteScopes, ARefusedDeletionSaysWhoKeptThePortfolio)
+{
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(50));
+    const std::string path = m_db.Connection()->Path();
+    using Letgo = std::function<void()>;
+    const auto outside = [&]() -> Letgo {
+        sqlite3* other = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        return [other] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        };
+    };
+    const auto ownWriter = [&]() -> Letgo {
+        auto held = std::make_shared<std::promise<void>>();
+        auto release = std::make_shared<std::promise<void>>();
+        auto writer = std::make_shared<std::thread>([path, held, release] {
+            platform::SqliteConnection own(path, {});
+            own.Savepoint("other_work");
+            held->set_value();
+            release->get_future().wait();
+            own.ReleaseSavepoint("other_work");
+        });
+        held->get_future().wait();
+        return [writer, release] {
+            release->set_value();
+            writer->join();
+        };
+    };
+    constexpr const char* kOutside = "the portfolio is in use by another program";
+    constexpr const char* kOwn = "the portfolio is busy with other work of this program";
+    struct Row {
+        const char* operation;
+        std::function<Letgo()> hold;
+        const char* reason;
+        std::function<bool()> run;
+        std::string told; // the message's words around the reason
+    };
+    const std::vector<Row> rows = {
+        {"the pane's Remove of a series, another program's hold", outside, kOutside,
+         [&] { return m_db.DeleteSeries(m_a, 500, true); },
+         "The \"A\" data series could not be deleted: the portfolio is in use by another program. Please try "
+         "again."},
+        {"the pane's Remove of a series, the program's own writer", ownWriter, kOwn,
+         [&] { return m_db.DeleteSeries(m_a, 500, true); },
+         "The \"A\" data series could not be deleted: the portfolio is busy with other work of this program. "
+         "Please try again."},
+        {"the pane's Remove of a group, another program's hold", outside, kOutside,
+         [&] { return m_db.DeleteGroup(m_sub, 500, true); },
+         "The \"Sub\" group could not be deleted. The portfolio is in use by another program. Please try again."},
+        {"the pane's Remove of a group, the program's own writer", ownWriter, kOwn,
+         [&] { return m_db.DeleteGroup(m_sub, 500, true); },
+         "The \"Sub\" group could not be deleted. The portfolio is busy with other work of this program. Please "
+         "try again."},
+        {"the pane's Remove of a copy, the program's own writer", ownWriter, kOwn,
+         [&] { return m_db.RemoveSeriesFromGroup(m_c, m_other, false, 500, true).done; },
+         "The \"C\" data series could not be removed from the \"Other\" group: the portfolio is busy with other "
+         "work of this program. Nothing was removed."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operation);
+        ResetRecords();
+        const auto before = Dump();
+        const Letgo letGo = row.hold();
+        const bool done = row.run();
+        letGo();
+        EXPECT_FALSE(done);
+        const auto after = Dump();
+        for (const auto& [table, rowsOf] : before)
+            EXPECT_EQ(rowsOf, after.at(table)) << table << " was written by a refused deletion";
+        EXPECT_EQ(OpenPairs(true), "");
+        std::vector<std::string> texts;
+        for (const auto& message : m_services.Messages())
+            texts.push_back(message.text);
+        EXPECT_EQ(texts, std::vector<std::string>{row.told});
     }
 }
 

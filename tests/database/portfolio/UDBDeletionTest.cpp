@@ -701,7 +701,7 @@ TEST_F(Deletion, ASeriesGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTh
         EXPECT_EQ(RowsOf(field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
         EXPECT_EQ(m_services.m_unmarked, c.deleted ? std::vector<long long>{} : std::vector<long long>{series});
         const std::string told = Told();
-        EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
+        EXPECT_EQ(told.find("the portfolio is in use by another program") != std::string::npos, !c.deleted) << told;
     }
 }
 
@@ -764,7 +764,7 @@ TEST_F(Deletion, AGroupGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsThe
             c.deleted ? std::vector<long long>{} : std::vector<long long>{top, below};
         EXPECT_EQ(unmarked, marksBack);
         const std::string told = Told();
-        EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
+        EXPECT_EQ(told.find("The portfolio is in use by another program") != std::string::npos, !c.deleted) << told;
         EXPECT_EQ(told.find("group has been deleted") != std::string::npos, c.deleted) << told;
     }
 }

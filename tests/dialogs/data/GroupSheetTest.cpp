@@ -298,7 +298,7 @@ TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
         // Own entries go after the inherited block; the block's place is not changed by adding.
         page.AddDisplayEntry(-4, page.List()->count());
         page.AddDisplayEntry(-11, page.List()->count());
-        EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
+        EXPECT_EQ(display(child), "1|-4|-1\n2|-11|35\n");
         // Sliding the first own entry up moves it above the whole block in one step.
         page.List()->setCurrentRow(3);
         page.UpButton()->click();
@@ -312,7 +312,7 @@ TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
         // A field already shown asks; removing renumbers without gaps.
         m_host.boxes.QueueAnswer(Answer::No);
         page.AddDisplayEntry(-4, page.List()->count());
-        EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
+        EXPECT_EQ(display(child), "1|-4|-1\n2|-11|35\n");
         page.List()->clearSelection();
         page.List()->item(0)->setSelected(true);
         page.RemoveButton()->click();
@@ -380,7 +380,7 @@ TEST_F(GroupDisplayTest, CreatingAnAnalysisOfASignalAddsItsOutputsToTheDisplay)
     ASSERT_EQ(stored.GetOutputs().size(), 2u);
     const long first = stored.GetOutputs()[0]->m_fieldId, second = stored.GetOutputs()[1]->m_fieldId;
     // Each output joins the display at the end, in output order: the last one added comes first.
-    EXPECT_EQ(display(group), "1|" + std::to_string(second) + "|75\n2|" + std::to_string(first) + "|75\n");
+    EXPECT_EQ(display(group), "1|" + std::to_string(second) + "|-1\n2|" + std::to_string(first) + "|-1\n");
     EXPECT_EQ(page.List()->count(), 2);
     EXPECT_NE(page.Tree()->FindItem(stored.GetOutputs()[0]->m_name), nullptr) << "the tree shows the new analysis";
 }

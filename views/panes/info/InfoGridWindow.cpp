@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -171,6 +172,40 @@ CInfoGridWindow::~CInfoGridWindow()
     // Nothing is read any more while the pane goes.
     m_valuesPending = false;
     StopLoading();
+}
+
+void CInfoGridWindow::WatchShownRow(long dataId, long groupId)
+{
+    const bool series = dataId != 0;
+    const long row = series ? dataId : groupId;
+    dialogs::ChangeNotices* notices = m_services.RowNotices();
+    if (m_shownWatch && !m_shownWatch->Gone() && m_watchesSeries == series && m_shownWatch->RowId() == row)
+        return;
+    // The pane may read the deletion before its watch does: the watch looks first, so that the
+    // menu over the row that went still ends (its end reloads the pane once control is back, so
+    // this is never inside the watch's own call).
+    if (m_shownWatch && !m_shownWatch->Gone())
+        m_shownWatch->CheckNow();
+    m_shownWatch.reset();
+    m_watchesSeries = series;
+    if (!notices || row == 0)
+        return;
+    m_shownWatch = std::make_unique<dialogs::SeriesGoneWatch>(
+        *this, dialogs::SeriesGoneWatch::Setup{
+                   .notices = notices,
+                   .boxes = &m_dialogs,
+                   .dataId = series ? row : 0,
+                   .groupId = series ? 0 : row,
+                   .seriesExists =
+                       [this, series](long id) {
+                           const Acquisition db(m_pool, kTagKept);
+                           return !db || foundation::GuardedAllOr(true, [&] {
+                               return series ? db->SeriesExists(id) : db->GroupExists(id);
+                           });
+                       },
+                   // Once the menu (or a dialog over the pane) has returned.
+                   .cancel = [this] { QTimer::singleShot(0, this, [this] { Reload(true); }); },
+                   .quietAlone = true});
 }
 
 bool CInfoGridWindow::OnMainThread() const
@@ -355,6 +390,7 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
             m_selection.groupId = groupId;
     }
     bool hasClose = false;
+    bool groupShown = false;
     foundation::Guarded([&] {
         if (m_selection.dataId != 0) {
             if (const auto row = db.ReadSeriesRow(m_selection.dataId)) {
@@ -367,6 +403,7 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
             }
         } else if (m_selection.groupId != 0) {
             if (const auto row = db.ReadGroupRow(m_selection.groupId)) {
+                groupShown = true;
                 m_name = row->name;
                 m_lastDate = row->latestLast;
                 m_earliestLastDate = row->earliestLast;
@@ -377,6 +414,7 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
 
     m_shownDataId = m_selection.dataId;
     m_shownGroupId = m_selection.groupId;
+    WatchShownRow(m_showsSeries ? m_selection.dataId : 0, groupShown ? m_selection.groupId : 0);
     m_model->ChangeCell(1, 0, [this](GridCell& c) { c.value = QString::fromStdString(m_name); });
     if (m_showsSeries) {
         m_model->SetCell(0, 4, Button("Chart"));

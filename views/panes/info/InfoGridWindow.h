@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class CNoteEditControl;
 
 namespace dialogs {
 class DialogServices;
+class SeriesGoneWatch;
 }
 
 namespace views {
@@ -128,6 +130,9 @@ private:
     void SetFixedSpans();
     void Reload(bool quiet);
     void LoadSelection(CUDBDatabase& db);
+    // The one watch of the shown series or group: its deletion elsewhere ends the pane's menu
+    // (and anything opened over the pane) unchosen, and the pane shows the selection anew.
+    void WatchShownRow(long dataId, long groupId);
     void RefreshLastValue();
     void RefreshValues();
     void UpdateDateRow();
@@ -188,4 +193,6 @@ private:
     std::vector<long> m_pendingFields;
     // The notes shown, in the order of their rows.
     std::vector<views::InfoNote> m_notes;
+    std::unique_ptr<dialogs::SeriesGoneWatch> m_shownWatch;
+    bool m_watchesSeries = false;
 };

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace dialogs {
+class ChangeNotices;
+}
+
 namespace views {
 
 // What the information pane asks of the program around it: the help, view-window and date-text
@@ -19,6 +23,9 @@ public:
     // The program runs for recording help videos: new notes take a fixed time of day.
     virtual bool IsVideoMode() const = 0;
     virtual foundation::DateTime Now() const { return foundation::DateTime::Now(); }
+    // The program's change notices, by which the pane's watch learns that the shown series or
+    // group was deleted (it outlives the pane); none: nothing is watched.
+    virtual dialogs::ChangeNotices* RowNotices() { return nullptr; }
 };
 
 } // namespace views

@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -428,14 +429,17 @@ void CPortfolioTreeWindow::UpdateDateTexts(bool write)
         width = std::max(0, std::min(right, viewport()->width()) - std::max(left, 0));
     }
     const bool withTime = m_displayDate.IsValid() && m_displayDate.TimePart() != 0.0;
-    const int average = std::max(1, QFontMetrics(font()).averageCharWidth());
+    // The longest form whose text fits, measured in the cells' font with the style's margins (a
+    // count of average characters let "29 December 20..." be cut).
+    const QFontMetrics metrics(font());
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
     auto choose = [&](const foundation::DateTime& date, bool time) {
         if (!date.IsValid())
             return std::string();
         std::string text;
         for (int style = 0; style < kDateStyles; ++style) {
             text = m_host.FormatDateWithMonthName(date, style, time, foundation::kTimeBeforeDate);
-            if (width > 0 && static_cast<int>(text.size()) * 1000 / (1000 / average) < width)
+            if (width > 0 && metrics.horizontalAdvance(QString::fromStdString(text)) + margins <= width)
                 return text;
         }
         return m_host.FormatDateWithMonthName(date, kDateStyles - 1, time, foundation::kTimeBeforeDate);

@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 
 #include <map>
 #include <optional>
@@ -296,8 +297,25 @@ void CPortfolioTreeWindow::contextMenuEvent(QContextMenuEvent* event)
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid())
         return;
-    if (std::unique_ptr<QMenu> menu = BuildContextMenu(index.row(), index.column()))
-        menu->exec(event->globalPos());
+    std::unique_ptr<QMenu> menu = BuildContextMenu(index.row(), index.column());
+    if (!menu)
+        return;
+    // The menu of a row ends unchosen once its series (or group) is deleted elsewhere: its
+    // commands would act on whatever row is current once the pane has rebuilt. The menu itself is
+    // the watched window, so that the watch is done once it closes (a command chosen runs its own
+    // questions and dialogs, watched as they are).
+    const long series = GetRowSeriesId(index.row());
+    const long group = GetRowGroupId(index.row());
+    std::unique_ptr<dialogs::SeriesGoneWatch> gone;
+    if (series != 0 || group != 0) {
+        QPointer<QMenu> shown = menu.get();
+        const auto close = [shown] {
+            if (shown)
+                shown->close();
+        };
+        gone = WatchRow(*menu, series, group, close, true);
+    }
+    menu->exec(event->globalPos());
 }
 
 QLineEdit* CPortfolioTreeWindow::NameEditor() const
@@ -845,26 +863,34 @@ void CPortfolioTreeWindow::OnMoveGroupToAnotherGroup()
 
 // ---- removal ----
 
+std::unique_ptr<dialogs::SeriesGoneWatch> CPortfolioTreeWindow::WatchRow(QWidget& window, long series, long group,
+                                                                         std::function<void()> cancel, bool quiet)
+{
+    return std::make_unique<dialogs::SeriesGoneWatch>(
+        window, dialogs::SeriesGoneWatch::Setup{.notices = &m_host,
+                                               .boxes = &m_host.Dialogs(),
+                                               .dataId = series,
+                                               .groupId = series != 0 ? 0 : group,
+                                               .seriesExists =
+                                                   [this, series](long id) {
+                                                       database::PortfolioHold held(m_host, "PTW:ROW");
+                                                       CUDBDatabase* database = held.get();
+                                                       return !database || foundation::GuardedAllOr(true, [&] {
+                                                           return series != 0 ? database->SeriesExists(id)
+                                                                              : database->GroupExists(id);
+                                                       });
+                                                   },
+                                               .cancel = std::move(cancel),
+                                               .quietAlone = quiet});
+}
+
 bool CPortfolioTreeWindow::AskAboutRow(long series, long group, const std::string& title, const std::string& text)
 {
-    dialogs::SeriesGoneWatch gone(*this, {.notices = &m_host,
-                                          .boxes = &m_host.Dialogs(),
-                                          .dataId = series,
-                                          .groupId = series != 0 ? 0 : group,
-                                          .seriesExists =
-                                              [this, series](long id) {
-                                                  database::PortfolioHold held(m_host, "PTW:ROW");
-                                                  CUDBDatabase* database = held.get();
-                                                  return !database || foundation::GuardedAllOr(true, [&] {
-                                                      return series != 0 ? database->SeriesExists(id)
-                                                                         : database->GroupExists(id);
-                                                  });
-                                              },
-                                          // The pane stays; only the question ends.
-                                          .cancel = [] {}});
+    // The pane stays; only the question ends.
+    const auto gone = WatchRow(*this, series, group, [] {}, false);
     const bool yes = m_host.Dialogs().AskYesNo(this, title, text);
     // A Yes that came before the deletion's notice is looked at again.
-    return yes && !gone.Gone() && !gone.CheckNow();
+    return yes && !gone->Gone() && !gone->CheckNow();
 }
 
 void CPortfolioTreeWindow::RemoveDataOrGroup()

@@ -18,6 +18,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "views/grid/FittedColumns.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 
 #include <QAbstractItemDelegate>
@@ -159,13 +160,10 @@ void CPortfolioTreeWindow::FitDefaultWidth(int row, int column)
     const QModelIndex index = m_model->index(row, column);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
-    if (needed > columnWidth(column)) {
-        setColumnWidth(column, needed);
-        // The first value stays in view beside the names.
-        if (column == kFirstDisplayColumn && IsTreeColumnFitted())
-            FitTreeColumn();
-    }
+    // Every value column stays whole in view beside the names.
+    if (WidenColumn(*this, column, itemDelegateForIndex(index)->sizeHint(option, index).width()) &&
+        IsTreeColumnFitted())
+        FitTreeColumn();
 }
 
 void CPortfolioTreeWindow::WriteDateCell(int row, int column, const foundation::DateTime& date, unsigned options,

@@ -8,6 +8,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "views/grid/FittedColumns.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeDelegate.h"
 
@@ -92,7 +93,10 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
     });
     connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
         // Fitted to its contents, and fitted again at every rebuild.
-        resizeColumnToContents(column);
+        if (column == kTreeColumn)
+            resizeColumnToContents(column);
+        else
+            FitColumn(*this, column);
         if (m_host.ConfirmScreenshotChange())
             HandleColumnWidthChange(column, -1);
         if (column == kTreeColumn)
@@ -480,7 +484,7 @@ void CPortfolioTreeWindow::ApplyColumnWidths()
         const TreeCell* cell = m_model->Cell(kWidthRow, c);
         const long width = cell ? foundation::StringToLong(cell->text) : -1;
         if (width < 0 || !cell || cell->text.empty())
-            resizeColumnToContents(c);
+            FitColumn(*this, c);
         else
             setColumnWidth(c, static_cast<int>(width));
     }
@@ -503,11 +507,16 @@ void CPortfolioTreeWindow::FitTreeColumn()
     if (!IsTreeColumnFitted()) {
         width = static_cast<int>(foundation::StringToLong(m_model->Cell(kWidthRow, kTreeColumn)->text));
     } else {
-        // The names fit, but the tree column stays put while the values scroll beside it: wider
-        // than the pane less the first value column, it would hide every value.
+        // The names fit, but the tree column stays put while the values scroll beside it: it
+        // leaves room for the widest value column, so that the scroll bar brings each one whole
+        // into view (the first one beside the names).
         width = sizeHintForColumn(kTreeColumn);
-        if (m_model->ColumnCount() > kFirstDisplayColumn && viewport()->width() > 0)
-            width = std::min(width, viewport()->width() - columnWidth(kFirstDisplayColumn));
+        int widest = 0;
+        for (int c = kFirstDisplayColumn; c < m_model->ColumnCount(); ++c)
+            if (!isColumnHidden(c))
+                widest = std::max(widest, columnWidth(c));
+        if (widest > 0 && viewport()->width() > 0)
+            width = std::min(width, viewport()->width() - widest);
     }
     // Set by the program, not dragged: not the user's width even while a button is held.
     const bool fitting = std::exchange(m_fittingTree, true);

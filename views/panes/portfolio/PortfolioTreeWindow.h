@@ -25,6 +25,10 @@ class CUDBDatabase;
 class QMenu;
 class QTimer;
 
+namespace dialogs {
+class SeriesGoneWatch;
+}
+
 namespace views {
 
 using database::PortfolioCatalog;
@@ -133,7 +137,8 @@ public:
     // ---- values ----
     bool FillDisplayFieldValues(CUDBDatabase& database, int row, int groupRow);
     void WriteValueCell(int row, int column, double value, std::uint32_t flags, Colour interior);
-    // Widens a column without a width of the user's to show the cell's value whole.
+    // Widens a column without a width of the user's to show the cell's value whole (the rule of
+    // FittedColumns.h).
     void FitDefaultWidth(int row, int column);
     void WriteDateCell(int row, int column, const foundation::DateTime& date, unsigned options, Colour interior);
     void WriteTickCell(int row, int column, long dataId, long kind, CUDBDatabase& database);
@@ -192,6 +197,11 @@ public:
     // A Yes/No question about one series (or a group, series 0): its Escape (No) once the row is
     // deleted while it is up, the user told once.
     bool AskAboutRow(long series, long group, const std::string& title, const std::string& text);
+    // The one watch of a row while something stands over the pane for it (a question, the row's
+    // menu): the deletion of its series (or group) elsewhere ends that unchosen. quiet: the user
+    // is told only when a box or a dialog ended (a menu holds nothing of the user's).
+    std::unique_ptr<dialogs::SeriesGoneWatch> WatchRow(QWidget& window, long series, long group,
+                                                       std::function<void()> cancel, bool quiet);
     void RemoveDisplayField();
     void OnAddNewSubgroup();
     void OnImportData();
