@@ -2,6 +2,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/KDBDatabase.h"
 
@@ -111,7 +112,9 @@ bool CKDBTable::AddField(const std::string& name, short type, long size, long at
         case foundation::jet::kItemNotFound:
             break;
         default:
-            foundation::App().ReportDaoException(&e);
+            // Another program's hold passes: the caller adds the column again later, untold.
+            if (!foundation::IsPassingRefusal(e))
+                foundation::App().ReportDaoException(&e);
         }
     } catch (const std::exception& e) {
         foundation::App().ReportException(&e);

@@ -35,6 +35,12 @@ TEST_F(DataUpdateEntryColumns, AFailureIsToldUnlessAnotherProgramsHoldCausedIt)
     CUDBSeriesTable table(m_db, series, 0);
     ASSERT_TRUE(CDataUpdateEntry::AddColumn(table, "Avg"));
     ASSERT_TRUE(table.HasField("Avg"));
+    // A series table as the program makes it (no key column), whose columns go in steps.
+    const long other = AddSeries("DEF");
+    CUDBSeriesTable stepped(m_db, other, 0);
+    ASSERT_TRUE(stepped.OpenOrCreate(true, 0));
+    stepped.Close();
+    ASSERT_TRUE(CDataUpdateEntry::AddColumn(stepped, "Avg"));
     TakeMessages();
 
     // A name no column may have: a fault no wait mends, reported.
@@ -52,6 +58,8 @@ TEST_F(DataUpdateEntryColumns, AFailureIsToldUnlessAnotherProgramsHoldCausedIt)
     } held[] = {
         {"rename", [&] { return CDataUpdateEntry::RenameColumn(m_db, series, table, "Renamed", "Avg"); }},
         {"remove", [&] { return CDataUpdateEntry::RemoveColumn(table, "Avg", ""); }},
+        {"add", [&] { return CDataUpdateEntry::AddColumn(table, "Added"); }},
+        {"remove in steps", [&] { return CDataUpdateEntry::RemoveColumn(stepped, "Avg", ""); }},
     };
     for (const auto& c : held) {
         SCOPED_TRACE(c.what);
@@ -61,6 +69,10 @@ TEST_F(DataUpdateEntryColumns, AFailureIsToldUnlessAnotherProgramsHoldCausedIt)
     hold.reset();
     EXPECT_TRUE(table.HasField("Avg"));
     EXPECT_FALSE(table.HasField("Renamed"));
+    EXPECT_FALSE(table.HasField("Added"));
+    EXPECT_TRUE(stepped.HasField("Avg"));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM sqlite_master WHERE name LIKE '%column drop%'"), 0)
+        << "a refused first step leaves nothing of a drop";
 }
 
 } // namespace
