@@ -80,16 +80,11 @@ $<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},ORVANTA_TEST_PA
     endwhile()
 endfunction()
 
-# orvanta_library(<target> [OPTIMISED_IN_CI] [DEPS <libs>...])
+# orvanta_library(<target> [DEPS <libs>...])
 # A static library of every .cpp in the calling folder and its subfolders (a program's main.cpp
-# aside), with the project root on the include path. OPTIMISED_IN_CI compiles it with -O1 in the
-# CI build: the storage, calculation and processing code that every test of the whole program
-# runs (a first start alone computes the sample portfolio's fields). For the four largest of them
-# -O1 made the compile a tenth longer (14 s of CPU) and took some 40% off the CPU of the program's
-# tests; for the window code the compile would grow by 110 s of CPU for a sixth off the dialog
-# tests, so it stays unoptimised like the tests themselves.
+# aside), with the project root on the include path.
 function(orvanta_library target)
-    cmake_parse_arguments(ARG "OPTIMISED_IN_CI" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     orvanta_glob_sources(_sources *.cpp *.h)
     list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
     set(_compiled ${_sources})
@@ -102,9 +97,6 @@ function(orvanta_library target)
         return()
     endif()
     add_library(${target} STATIC ${_sources})
-    if(ARG_OPTIMISED_IN_CI)
-        target_compile_options(${target} PRIVATE $<$<CONFIG:CI>:-O1>)
-    endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     orvanta_precompile(${target})
