@@ -33,6 +33,7 @@
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "foundation/AppServices.h"
+#include "platform/WriteGate.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -984,8 +985,15 @@ TEST_P(DeletionRefusedAsBusy, TheDialogStaysAndGoesOn)
     ASSERT_FALSE(seriesPath.isEmpty());
     const int told = Dialogs().CountTitled("Data Series Deleted");
     bool refused = false;
-    // The client's deletion while the series is read elsewhere: refused, the row stays.
+    // The client's deletion while the series is read elsewhere: refused, the row stays. It waits
+    // the program's write patience for the reader to go, shortened here (every thread's) so that the
+    // refusal comes in half a second instead of ten.
     const auto deleteWhileBusy = [&] {
+        struct ProgramPatience {
+            ProgramPatience() : before(platform::SetWritePatience(std::chrono::milliseconds(500))) {}
+            ~ProgramPatience() { platform::SetWritePatience(before); }
+            std::chrono::milliseconds before;
+        } patience;
         ASSERT_EQ(foundation::App().LockSeriesForRead(series), 0);
         const QDBusMessage reply = bus.Call(seriesPath, "Delete");
         foundation::App().UnlockSeriesForRead(series);

@@ -1248,9 +1248,52 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
         << "Plus One of the replaced bar is " << lastBar().second;
 }
 
+// A second client's pings, every 50 ms from a thread of its own, and the longest time between two
+// answers. The server answers on the main thread, so the end runs the program's loop until the
+// last ping is answered: a join that held the main thread kept that ping waiting its whole timeout.
+class Pinger {
+public:
+    Pinger(userpath::BusClient& client, QString path) : m_thread([this, &client, path] {
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        while (m_pinging) {
+            const QDBusMessage version = client.CallFromAnyThread(path, "GetVersion", 10000);
+            const auto now = Clock::now();
+            if (version.type() == QDBusMessage::ReplyMessage)
+                m_longestGap = std::max<long long>(
+                    m_longestGap, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_done = true;
+    })
+    {
+    }
+    ~Pinger() { Stop(); }
+    Pinger(const Pinger&) = delete;
+    Pinger& operator=(const Pinger&) = delete;
+
+    // The longest gap between two answers; the pings end first.
+    long long Stop()
+    {
+        if (m_thread.joinable()) {
+            m_pinging = false;
+            userpath::WaitFor([this] { return m_done.load(); });
+            m_thread.join();
+        }
+        return m_longestGap;
+    }
+
+private:
+    std::atomic<bool> m_pinging{true};
+    std::atomic<bool> m_done{false};
+    long long m_longestGap = 0;
+    std::thread m_thread;
+};
+
 // Each writer a user or a client meets, while another program holds the portfolio's write lock
-// (the patience shortened 25 times: 400 ms): a short hold (100 ms) is waited out and the change
-// stored whole; a long one (4,000 ms: ten patiences, so that a stall as long as the hold stands
+// (the patience shortened 50 times: 200 ms): a short hold (100 ms) is waited out and the change
+// stored whole; a long one (2,000 ms: ten patiences, so that a stall as long as the hold stands
 // apart from the patience's own wait however slow the build) is refused at the patience, before
 // the hold ends, with the reason in the box, the client's error or (for an import) its message,
 // and nothing stored, then or once the hold has ended. The refusal's message, kept while the
@@ -1261,7 +1304,7 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
 {
     using std::chrono::milliseconds;
     using Clock = std::chrono::steady_clock;
-    const platform::ScopedWritePatience patience(milliseconds(400));
+    const platform::ScopedWritePatience patience(milliseconds(200));
     // Stock bars, as AddDateWithStockData needs them.
     std::istringstream wave(WaveBars(40));
     std::string bars = "Date,Open,High,Low,Close,Volume\n";
@@ -1517,7 +1560,7 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
     };
 
     const milliseconds shortHold(100);
-    const milliseconds longHold(4000);
+    const milliseconds longHold(2000);
     int round = 0;
     for (const Row& row : rows)
         for (const milliseconds hold : {shortHold, longHold}) {
@@ -1537,21 +1580,7 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                               lastMessage);
             };
 
-            // The second client: the longest time between two answers to its pings.
-            std::atomic<bool> pinging{true};
-            long long longestGap = 0;
-            std::thread pinger([&] {
-                auto last = Clock::now();
-                while (pinging) {
-                    const QDBusMessage version = client.CallFromAnyThread(root + "/Application", "GetVersion", 10000);
-                    const auto now = Clock::now();
-                    if (version.type() == QDBusMessage::ReplyMessage)
-                        longestGap = std::max<long long>(longestGap,
-                                                         std::chrono::duration_cast<milliseconds>(now - last).count());
-                    last = now;
-                    std::this_thread::sleep_for(milliseconds(50));
-                }
-            });
+            Pinger pinger(client, root + "/Application");
             Outcome outcome;
             double took = 0;
             bool heldWhenAnswered = false;
@@ -1567,8 +1596,7 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                 // The program's loop runs on while the hold lasts.
                 userpath::WaitFor([&] { return !other.Held(); });
             }
-            pinging = false;
-            pinger.join();
+            const long long longestGap = pinger.Stop();
             ASSERT_TRUE(WaitUntilIdle());
 
             if (hold == shortHold) {
@@ -1599,17 +1627,17 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
 }
 
 // The import wizard's Next on its file page while another program holds the portfolio's write
-// lock (the patience shortened to 400 ms). The chosen file is read all the same: its working table
+// lock (the patience shortened to 200 ms). The chosen file is read all the same: its working table
 // is temporary, which takes no lock of the portfolio, so with the exchange kept as remembered the
 // wizard goes on under the hold to its last page. A changed exchange is the move's one write: a
-// short hold (100 ms) is waited out and the wizard goes on; a long one (4,000 ms) refuses it at the
+// short hold (100 ms) is waited out and the wizard goes on; a long one (2,000 ms) refuses it at the
 // patience, before the hold ends, told once with its reason, and the wizard stays on its file page
 // with nothing stored, then or once the hold has ended; its Next after the hold goes on. Finish
 // after the hold stores the bars once, and the exchange chosen.
 TEST_F(FieldsAsTheUserEditsThem, TheImportWizardsFilePageReadsItsFileUnderAnOutsideHoldAndIsLeftOnlyWithItsSetting)
 {
     using std::chrono::milliseconds;
-    const platform::ScopedWritePatience patience(milliseconds(400));
+    const platform::ScopedWritePatience patience(milliseconds(200));
     const std::string refusedTitle = "Import Settings Not Saved";
     const std::string exchangeKey = "Last Import Exchange";
     struct Row {
@@ -1619,9 +1647,9 @@ TEST_F(FieldsAsTheUserEditsThem, TheImportWizardsFilePageReadsItsFileUnderAnOuts
         bool refused;
     };
     const Row rows[] = {{"FIRST", milliseconds(100), false, false},
-                        {"KEPT", milliseconds(4000), false, false},
+                        {"KEPT", milliseconds(2000), false, false},
                         {"SHORT", milliseconds(100), true, false},
-                        {"LONG", milliseconds(4000), true, true}};
+                        {"LONG", milliseconds(2000), true, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.ticker + ", " + std::to_string(row.hold.count()) + " ms hold");
         const std::size_t boxesBefore = Dialogs().Boxes().size();

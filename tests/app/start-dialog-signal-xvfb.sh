@@ -11,7 +11,7 @@
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
-    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-99}" -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
+    exec xvfb-run -a -n "${ORVANTA_TEST_DISPLAY:-250}" -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
 fi
 
 program=$1
