@@ -57,6 +57,19 @@
 namespace deletedwindows {
 namespace {
 
+// The first visible box of the title, once one stands (null when none came).
+QPointer<QMessageBox> WaitForBoxTitled(const QString& title)
+{
+    QPointer<QMessageBox> found;
+    userpath::WaitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->windowTitle() == title)
+                found = box;
+        return found != nullptr;
+    });
+    return found;
+}
+
 using Answer = dialogs::DialogServices::Answer;
 using Tree = views::CPortfolioTreeWindow;
 
@@ -415,14 +428,7 @@ TEST_F(NoticeOverTheSeriesSheet, TakesTheUsersClickAndEscapeAndTheSheetStays)
             });
             userpath::Click(fields->ModifyButton());
             EXPECT_TRUE(edit.Ran());
-            QPointer<QMessageBox> notice;
-            userpath::WaitFor([&] {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* box = qobject_cast<QMessageBox*>(window);
-                        box && box->isVisible() && box->windowTitle() == "Field Deleted")
-                        notice = box;
-                return notice != nullptr;
-            });
+            const QPointer<QMessageBox> notice = WaitForBoxTitled("Field Deleted");
             if (!notice) {
                 ADD_FAILURE() << "no box told of the deletion";
                 continue;
@@ -519,14 +525,7 @@ TEST_F(NoticeAfterTheSeriesSheetsQuestion, TakesTheUsersClickReturnAndEscape)
         ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
         EXPECT_TRUE(sheet.Ran());
         look.stop();
-        QPointer<QMessageBox> notice;
-        userpath::WaitFor([&] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(window);
-                    box && box->isVisible() && box->windowTitle() == "Data Series Deleted")
-                    notice = box;
-            return notice != nullptr;
-        });
+        const QPointer<QMessageBox> notice = WaitForBoxTitled("Data Series Deleted");
         if (!notice) {
             ADD_FAILURE() << "no box told of the deletion";
             continue;
